@@ -1,12 +1,15 @@
 #pragma once
 // The head node for MPEG audio files: one coded frame per read. Positions are byte offsets
-// in the file, turned into times through the average bitrate.
+// in the file, turned into times through the average bitrate, or, when the first frame holds
+// an encoder's header (Xing, Info or VBRI), through a table of every frame.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "audio/AudioReader.h"
 #include "audio/Mp3FrameHeader.h"
+#include "audio/Mp3FrameTable.h"
 #include "base/CriticalSection.h"
 
 namespace skinner {
@@ -20,7 +23,8 @@ public:
     explicit FileReaderMP3(const std::u16string& path);
     ~FileReaderMP3() override;
 
-    // One MPEG frame (from its header, up to 2000 bytes); frames is ignored.
+    // One MPEG frame (from its header, up to 2000 bytes); frames is ignored. After a seek the
+    // frames just before the target come first, their samples before it marked to be dropped.
     void read(AudioBlock& out, int frames) override;
 
     bool is_open() override;
@@ -44,22 +48,38 @@ private:
     static constexpr int kBufferSize = 10000;
     static constexpr int kLookAhead = 2000;
 
+    static constexpr uint32_t kNoInfoFrame = UINT32_MAX;
+
     void open();
     void skip_id3v2_tag();
     bool find_first_frame();
+    void read_info_frame();
     void estimate_bitrate();
     bool sync();
     bool next_frame(Mp3FrameInfo& info);
+    // A header followed by another of the stream (or by the end of the data).
+    bool confirmed_at_index(const Mp3FrameInfo& info) const;
     bool same_stream(const Mp3FrameInfo& info) const;
     bool reached_end() const;
     uint32_t position() const { return bytes_read_ - fill_ + index_; }
+    // Until it reads the target's frame, the reader counts as already where the seek asked to be.
+    uint32_t reported_position() const { return std::max(position(), seek_target_); }
     void seek_unlocked(uint32_t position);
+    // Where to start reading so that the frames before target's fill the bit reservoir.
+    uint32_t priming_start(uint32_t target) const;
 
     skinner::CriticalSection lock_;
     std::unique_ptr<skinner::File> file_;
     uint32_t file_size_ = 0;
     uint32_t audio_start_ = 0;  // after a leading ID3v2 tag
+    uint32_t first_frame_ = 0;
     Mp3FrameInfo first_;
+    uint32_t info_frame_ = kNoInfoFrame;  // the frame holding the encoder's header
+    Mp3FrameTable table_;  // empty without an encoder's header; fixed once open
+    // Where the last seek asked to be, while the frames before it are read; else 0.
+    uint32_t seek_target_ = 0;
+    // The first header after a seek into the middle of a frame must be confirmed by the next.
+    bool confirm_sync_ = false;
     bool open_ = false;
     // A read came back empty: the reader stays at its end until the next seek.
     bool ended_ = false;
