@@ -1,0 +1,19 @@
+#pragma once
+// The program's message boxes go through one call, so that tests can see them instead of
+// answering them.
+#include <string>
+
+#include "platform/window/MessageBox.h"
+#include "platform/window/Window.h"
+
+namespace app {
+
+using MessageBoxFunction = int (*)(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type);
+
+// MessageBoxW, or the function a test put in its place.
+int message_box(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type);
+
+// Null gives the platform's boxes back.
+void set_message_box_function(MessageBoxFunction function);
+
+}  // namespace app
