@@ -68,6 +68,8 @@ TEST(FileReaderPCM, DecodesExactlyLikeSoxAndTwentyFourBitsLikeFfmpeg) {
                                                (c.channels == 1 ? "channelmap=map=FC-BC:channel_layout=BC"
                                                                 : "channelmap=map=FL-SL|FR-SR:channel_layout=SL+SR") +
                                                "' " + name + "_ffext.wav"));
+        // A JUNK chunk before "fmt " kept for a later 64-bit header, and a bext chunk after it.
+        ASSERT_TRUE(fixtures::run_in(root, ff + "-rf64 auto -write_bext 1 -metadata title=t " + name + "_ffjunk.wav"));
         insert_chunks_before_fmt(root.host(name + ".wav"), root.host(name + "_chunks.wav"));
         // 24-bit samples come as 16-bit ones, their low byte dropped as ffmpeg drops it.
         ASSERT_TRUE(fixtures::run_in(root, c.bits == 24 ? "ffmpeg -loglevel error -y -i " + name + ".wav -f s16le " + name + ".raw"
@@ -75,7 +77,7 @@ TEST(FileReaderPCM, DecodesExactlyLikeSoxAndTwentyFourBitsLikeFfmpeg) {
         const auto expected = fixtures::read_bytes(root.host(name + ".raw"));
         const int bits = c.bits == 24 ? 16 : c.bits;
         const int length = static_cast<int>(expected.size()) * c.bits / bits;
-        for (const char* variant : {"", "_sox", "_ff", "_ffext", "_chunks"}) {
+        for (const char* variant : {"", "_sox", "_ff", "_ffext", "_ffjunk", "_chunks"}) {
             const std::string file = name + variant + ".wav";
             auto format = audio::AudioFormat::create_for_file(device_path(file));
             ASSERT_NE(format, nullptr) << file;
