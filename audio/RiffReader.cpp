@@ -81,4 +81,20 @@ bool RiffReader::skip_rest() {
     return skip(remaining());
 }
 
+bool RiffReader::skip_chunk(uint32_t size) {
+    if (!skip(size)) {
+        return false;
+    }
+    if (size % 2 == 1 && remaining() > 0) {
+        uint8_t pad;
+        if (!read_bytes(&pad, 1)) {
+            return false;
+        }
+        if (pad != 0) {
+            --position_;  // the next read seeks back to it
+        }
+    }
+    return true;
+}
+
 }  // namespace audio

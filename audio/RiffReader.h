@@ -27,6 +27,10 @@ public:
     bool skip(uint32_t n);
     // Moves to the end (the rest of a chunk).
     bool skip_rest();
+    // Moves over a chunk's contents of the stated size and over the pad byte after an odd
+    // size. Writers that leave the pad out put the next chunk's id there, which never starts
+    // with a zero byte, so only a zero is taken as pad.
+    bool skip_chunk(uint32_t size);
 
     uint32_t position() const { return position_; }
     uint32_t end() const { return end_; }

@@ -15,6 +15,24 @@ constexpr uint32_t kCommonFmtBytes = 16;
 constexpr uint16_t kTagPCM = 1;
 constexpr uint16_t kTagADPCM = 2;
 constexpr uint16_t kTagGSM = 0x31;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+// What follows cbSize in the extensible layout: valid bits, channel mask, sub-format.
+constexpr uint16_t kExtensibleBytes = 22;
+constexpr uint8_t kSubFormatPCM[16] = {0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+
+// The extensible layout's fields; only integer PCM is taken.
+bool read_pcm_sub_format(RiffReader& fmt, int32_t bits, uint16_t& valid_bits) {
+    uint16_t cb_size;
+    uint32_t channel_mask;
+    uint8_t sub_format[sizeof kSubFormatPCM];
+    if (!fmt.read_u16(cb_size) || cb_size < kExtensibleBytes || !fmt.read_u16(valid_bits) ||
+        !fmt.read_u32(channel_mask) || !fmt.read_bytes(sub_format, sizeof sub_format)) {
+        return false;
+    }
+    // Samples stand left-justified in their container, so the low bits may be unused; a
+    // sample wider than its container is no real file.
+    return std::memcmp(sub_format, kSubFormatPCM, sizeof sub_format) == 0 && valid_bits > 0 && valid_bits <= bits;
+}
 
 }  // namespace
 
@@ -22,11 +40,19 @@ bool WaveFormat::read_extension(RiffReader&) {
     return true;
 }
 
-bool WaveFormatPCM::read_extension(RiffReader&) {
+bool WaveFormatPCM::read_extension(RiffReader& fmt) {
+    valid_bits = static_cast<uint16_t>(bits);
+    if (format_tag == kTagExtensible) {
+        if (!read_pcm_sub_format(fmt, bits, valid_bits)) {
+            return false;
+        }
+    } else if (format_tag != kTagPCM) {
+        return false;
+    }
     // Mono or stereo, 8 or 16 bits as the player and the filters take them, or 24 bits, which
     // the reader hands on as 16. The block align is trusted for every seek and read, so it
     // must be one frame.
-    return format_tag == kTagPCM && (channels == 1 || channels == 2) && (bits == 8 || bits == 16 || bits == 24) &&
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16 || bits == 24) &&
            sample_rate >= kMinSampleRate && block_align == channels * (bits / 8);
 }
 
@@ -87,7 +113,7 @@ bool find_riff_chunk(RiffReader& in, const char id[4], uint32_t& size) {
         if (std::memcmp(got, id, 4) == 0) {
             return true;
         }
-        if (!in.skip(size)) {
+        if (!in.skip_chunk(size)) {
             return false;
         }
     }
@@ -95,7 +121,7 @@ bool find_riff_chunk(RiffReader& in, const char id[4], uint32_t& size) {
 
 bool read_riff_header(WaveFormat& r, RiffReader& file) {
     if (!check_fourcc(file, "RIFF") || !file.read_u32(r.riff_size) || !check_fourcc(file, "WAVE") ||
-        !check_fourcc(file, "fmt ") || !file.read_u32(r.fmt_size)) {
+        !find_riff_chunk(file, "fmt ", r.fmt_size)) {
         return false;
     }
     // The common fields must lie inside the fmt chunk, and the chunk inside the file.
@@ -128,7 +154,7 @@ bool open_wave(WaveFormat& r, skinner::InputStream& stream) {
     }
     const uint32_t extension_size = r.fmt_size - kCommonFmtBytes;
     RiffReader extension = file.chunk(extension_size);
-    if (!r.read_extension(extension) || !extension.skip_rest() || !file.skip(extension_size)) {
+    if (!r.read_extension(extension) || !extension.skip_rest() || !file.skip_chunk(extension_size)) {
         return false;
     }
     uint32_t size;
@@ -141,7 +167,7 @@ bool open_wave(WaveFormat& r, skinner::InputStream& stream) {
             return false;
         }
         // A longer fact chunk would otherwise put the next header read mid-chunk.
-        if (!file.skip(size)) {
+        if (!file.skip_chunk(size)) {
             return false;
         }
     }

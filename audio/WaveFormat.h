@@ -41,6 +41,9 @@ public:
 class WaveFormatPCM : public WaveFormat {
 public:
     bool read_extension(RiffReader& fmt) override;
+
+    // Bits of each sample that carry sound; the extensible layout states them, else all.
+    uint16_t valid_bits = 0;
 };
 
 class WaveFormatADPCM : public WaveFormat {
@@ -71,10 +74,11 @@ public:
 // Reads 4 bytes and compares them with id.
 bool check_fourcc(RiffReader& in, const char id[4]);
 // Walks chunk headers until one named id; leaves the reader right after its header.
-// Chunks are skipped by their stated size (no pad byte after odd sizes); a chunk that
-// claims more bytes than remain ends the walk.
+// Chunks are skipped by their stated size and pad byte; a chunk that claims more bytes
+// than remain ends the walk.
 bool find_riff_chunk(RiffReader& in, const char id[4], uint32_t& size);
-// "RIFF", size, "WAVE", "fmt ", the fmt size and the 16 common fmt bytes.
+// "RIFF", size, "WAVE", the walk to "fmt " (past any chunks before it), the fmt size and
+// the 16 common fmt bytes.
 bool read_riff_header(WaveFormat& record, RiffReader& file);
 // The whole walk, from the start of the stream up to the contents of "data".
 bool open_wave(WaveFormat& record, skinner::InputStream& stream);

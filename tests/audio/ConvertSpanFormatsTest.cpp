@@ -30,6 +30,10 @@ TEST(ConvertSpanFormats, ConvertsASpanOfEveryFormat) {
     } cases[] = {
         {"pcm8.wav", 11025, 1, 8, "", 0, 0.1},
         {"pcm16.wav", 22050, 2, 16, "", 0, 0.1},
+        // sox writes 24 bits in the extensible layout, ffmpeg 16 bits when the speakers are not front ones.
+        {"pcm24.wav", 48000, 2, 24, "", 0, 0.1},
+        {"pcm16_ext.wav", 44100, 2, 16,
+         "ffmpeg -loglevel error -y -i src.wav -af 'channelmap=map=FL-SL|FR-SR:channel_layout=SL+SR' pcm16_ext.wav", 0, 0.1},
         {"adpcm.wav", 22050, 2, 16, "sox src.wav -e ms-adpcm adpcm.wav", 1012, 0.15},
         {"adpcm_ff.wav", 8000, 1, 16, "ffmpeg -loglevel error -y -i src.wav -c:a adpcm_ms adpcm_ff.wav", 1012, 0.1},
         {"gsm.wav", 8000, 1, 16, "sox src.wav -e gsm-full-rate gsm.wav", 320, 0.25},

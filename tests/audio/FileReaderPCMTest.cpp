@@ -21,11 +21,29 @@ public:
     int blocks = 0;
 };
 
-bool make_sine(const DeviceRoot& root, const std::string& name, int rate, int channels, int bits, double seconds) {
+bool make_sine(const DeviceRoot& root, const std::string& name, int rate, int channels, int bits, double seconds,
+               bool plain_layout = true) {
     std::string tones = channels == 1 ? "sine 300" : "sine 300 sine 1234";
-    // Above 16 bits sox writes the extensible format unless told to write format tag 1.
+    // Above 16 bits sox writes the extensible layout unless told to write format tag 1.
     return fixtures::run_in(root, "sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
-                    std::to_string(bits) + (bits > 16 ? " -t wavpcm " : " ") + name + " synth " + std::to_string(seconds) + " " + tones + " vol 0.8");
+                    std::to_string(bits) + (bits > 16 && plain_layout ? " -t wavpcm " : " ") + name + " synth " + std::to_string(seconds) + " " + tones + " vol 0.8");
+}
+
+// The file with a LIST, a JUNK and a bext chunk put before "fmt ", as recorders write them;
+// the LIST and bext chunks have odd sizes and their pad bytes.
+void insert_chunks_before_fmt(const std::string& from, const std::string& to) {
+    auto file = fixtures::read_bytes(from);
+    fixtures::Bytes chunks;
+    chunks.id("LIST").u32(13).id("INFO").id("INAM").u32(1).u8('x').u8(0);
+    chunks.id("JUNK").u32(28).zeros(28);
+    const std::string history = "A=PCM,F=44100\r\n";
+    chunks.id("bext").u32(static_cast<uint32_t>(602 + history.size())).zeros(602);
+    chunks.b.insert(chunks.b.end(), history.begin(), history.end());
+    chunks.u8(0);  // the coding history's length is odd
+    file.insert(file.begin() + 12, chunks.b.begin(), chunks.b.end());
+    const uint32_t riff_size = static_cast<uint32_t>(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<uint8_t>(riff_size >> (8 * i));
+    fixtures::write_bytes(to, file);
 }
 
 }  // namespace
@@ -38,28 +56,38 @@ TEST(FileReaderPCM, DecodesExactlyLikeSoxAndTwentyFourBitsLikeFfmpeg) {
     } cases[] = {{8000, 1, 8}, {11025, 2, 8}, {22050, 1, 16}, {44100, 2, 16}, {48000, 2, 16}, {48000, 2, 24}, {44100, 1, 24}};
     for (const auto& c : cases) {
         const std::string name = "s" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + "_" + std::to_string(c.bits);
+        const std::string ff = "ffmpeg -loglevel error -y -i " + name + ".wav -c:a " +
+                               (c.bits == 8 ? "pcm_u8 " : c.bits == 16 ? "pcm_s16le " : "pcm_s24le ");
         ASSERT_TRUE(make_sine(root, name + ".wav", c.rate, c.channels, c.bits, 0.7));
-        // ffmpeg writes a LIST chunk before "data"; both must give the same samples.
-        ASSERT_TRUE(fixtures::run_in(root, "ffmpeg -loglevel error -y -i " + name + ".wav -c:a " + (c.bits == 8 ? "pcm_u8 " : "pcm_s16le ") +
-                             name + "_ff.wav"));
+        // sox's own choice: the extensible layout above 16 bits.
+        ASSERT_TRUE(make_sine(root, name + "_sox.wav", c.rate, c.channels, c.bits, 0.7, false));
+        // ffmpeg writes a LIST chunk before "data", and the extensible layout above 16 bits.
+        ASSERT_TRUE(fixtures::run_in(root, ff + name + "_ff.wav"));
+        // ... and at any size for a layout of other than front speakers.
+        ASSERT_TRUE(fixtures::run_in(root, ff + "-af '" +
+                                               (c.channels == 1 ? "channelmap=map=FC-BC:channel_layout=BC"
+                                                                : "channelmap=map=FL-SL|FR-SR:channel_layout=SL+SR") +
+                                               "' " + name + "_ffext.wav"));
+        // A JUNK chunk before "fmt " kept for a later 64-bit header, and a bext chunk after it.
+        ASSERT_TRUE(fixtures::run_in(root, ff + "-rf64 auto -write_bext 1 -metadata title=t " + name + "_ffjunk.wav"));
+        insert_chunks_before_fmt(root.host(name + ".wav"), root.host(name + "_chunks.wav"));
         // 24-bit samples come as 16-bit ones, their low byte dropped as ffmpeg drops it.
         ASSERT_TRUE(fixtures::run_in(root, c.bits == 24 ? "ffmpeg -loglevel error -y -i " + name + ".wav -f s16le " + name + ".raw"
                                                         : "sox " + name + ".wav -t raw " + name + ".raw"));
         const auto expected = fixtures::read_bytes(root.host(name + ".raw"));
         const int bits = c.bits == 24 ? 16 : c.bits;
         const int length = static_cast<int>(expected.size()) * c.bits / bits;
-        // ffmpeg writes 24-bit samples in the extensible format, which is no format tag 1.
-        std::vector<std::string> files = {name + ".wav"};
-        if (c.bits != 24) files.push_back(name + "_ff.wav");
-        for (const std::string& file : files) {
+        for (const char* variant : {"", "_sox", "_ff", "_ffext", "_ffjunk", "_chunks"}) {
+            const std::string file = name + variant + ".wav";
             auto format = audio::AudioFormat::create_for_file(device_path(file));
             ASSERT_NE(format, nullptr) << file;
             EXPECT_EQ(format->get_name(), u"PCM");
             audio::AudioReader* reader = format->get_reader();
-            EXPECT_EQ(reader->get_channels(), c.channels);
-            EXPECT_EQ(reader->get_bits(), bits);
-            EXPECT_EQ(reader->get_sample_rate(), c.rate);
-            EXPECT_EQ(reader->get_length(), length);
+            EXPECT_EQ(reader->get_channels(), c.channels) << file;
+            EXPECT_EQ(reader->get_bits(), bits) << file;
+            EXPECT_EQ(reader->get_sample_rate(), c.rate) << file;
+            EXPECT_EQ(reader->get_length(), length) << file;
+            EXPECT_NEAR(reader->get_duration(), 0.7, 1.0 / c.rate) << file;
             auto pulled = fixtures::pull_all(*format->get_source(), 1000);
             EXPECT_TRUE(pulled.ended);
             EXPECT_EQ(pulled.channels, c.channels);

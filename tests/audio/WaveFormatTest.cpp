@@ -99,6 +99,30 @@ TEST(WaveFormat, AcceptsEachCodingOnlyByItsOwnChecks) {
         {"gsm_spb160", riff_wave({{"fmt ", fixtures::fmt_gsm(1, 8000, 65, 160).b}, {"fact", kFact}, {"data", pcm_data(650)}}), kNone},
         {"gsm_no_fact", riff_wave({{"fmt ", fixtures::fmt_gsm().b}, {"data", pcm_data(650)}}), kNone},
         {"gsm_cbsize_missing", riff_wave({{"fmt ", fixtures::fmt_common(0x31, 1, 8000, 65, 0).b}, {"fact", kFact}, {"data", pcm_data(650)}}), kNone},
+        // The extensible layout: integer PCM sub-format only, at the sizes the plain layout takes.
+        {"ext16_stereo", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 44100, 16, 16).b}, {"data", pcm_data(400)}}), kPCM},
+        {"ext8_stereo", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 22050, 8, 8).b}, {"data", pcm_data(400)}}), kPCM},
+        {"ext24_mono", riff_wave({{"fmt ", fixtures::fmt_extensible(1, 48000, 24, 24).b}, {"data", pcm_data(300)}}), kPCM},
+        {"ext24_valid20", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 48000, 24, 20).b}, {"fact", kFact}, {"data", pcm_data(300)}}), kPCM},
+        {"ext16_valid12", riff_wave({{"fmt ", fixtures::fmt_extensible(1, 8000, 16, 12).b}, {"data", pcm_data(300)}}), kPCM},
+        {"ext_cb_larger", riff_wave({{"fmt ", fixtures::fmt_extensible(1, 8000, 16, 16, fixtures::kSubFormatPCM, 24).u16(0).b}, {"data", pcm_data(30)}}), kPCM},
+        {"ext24_valid0", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 48000, 24, 0).b}, {"data", pcm_data(300)}}), kNone},
+        {"ext24_valid32", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 48000, 24, 32).b}, {"data", pcm_data(300)}}), kNone},
+        {"ext32", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 48000, 32, 32).b}, {"data", pcm_data(320)}}), kNone},
+        {"ext_float32", riff_wave({{"fmt ", fixtures::fmt_extensible(2, 48000, 32, 32, fixtures::kSubFormatFloat).b}, {"data", pcm_data(320)}}), kNone},
+        {"ext_float16", riff_wave({{"fmt ", fixtures::fmt_extensible(1, 48000, 16, 16, fixtures::kSubFormatFloat).b}, {"data", pcm_data(320)}}), kNone},
+        {"ext_3ch", riff_wave({{"fmt ", fixtures::fmt_extensible(3, 48000, 16, 16).b}, {"data", pcm_data(360)}}), kNone},
+        {"ext_cb_short", riff_wave({{"fmt ", fixtures::fmt_extensible(1, 8000, 16, 16, fixtures::kSubFormatPCM, 20).b}, {"data", pcm_data(30)}}), kNone},
+        {"ext_fmt18", riff_wave({{"fmt ", fixtures::fmt_common(0xFFFE, 1, 8000, 2, 16).u16(0).b}, {"data", pcm_data(30)}}), kNone},
+        {"ext_guid_cut", [] { auto f = fixtures::fmt_extensible(1, 8000, 16, 16); f.b.pop_back(); return riff_wave({{"fmt ", f.b}, {"data", pcm_data(30)}}); }(), kNone},
+        {"ext_align_wrong", [] { auto f = fixtures::fmt_extensible(2, 8000, 16, 16); f.b[12] = 2; return riff_wave({{"fmt ", f.b}, {"data", pcm_data(30)}}); }(), kNone},
+        // Chunks before "fmt " as recorders and editors write them.
+        {"pcm_list_junk_bext_first", riff_wave({{"LIST", fixtures::Bytes().id("INFO").id("ISFT").u32(4).raw({'a', 'b', 'c', 0}).b}, {"JUNK", std::vector<uint8_t>(28)},
+                                                {"bext", std::vector<uint8_t>(602)}, {"fmt ", fixtures::fmt_common(1, 2, 22050, 4, 16).b}, {"data", pcm_data(400)}}), kPCM},
+        {"ext24_junk_first", riff_wave({{"JUNK", std::vector<uint8_t>(28)}, {"fmt ", fixtures::fmt_extensible(2, 48000, 24, 24).b}, {"data", pcm_data(300)}}), kPCM},
+        {"adpcm_list_first", riff_wave({{"LIST", {1, 2, 3, 4}}, {"fmt ", fixtures::fmt_adpcm(1, 256, 500).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kADPCM},
+        {"gsm_junk_first", riff_wave({{"JUNK", std::vector<uint8_t>(8)}, {"fmt ", fixtures::fmt_gsm().b}, {"fact", kFact}, {"data", pcm_data(650)}}), kGSM},
+        {"no_fmt", riff_wave({{"LIST", {1, 2}}, {"data", pcm_data(10)}}), kNone},
     };
     for (const auto& c : cases) {
         fixtures::write_bytes(root.host(c.name), c.bytes);
@@ -110,13 +134,25 @@ TEST(WaveFormat, EveryTruncationRefusesOrEndsEarly) {
     // Cut a file at every byte up to the data: nothing opens before the data chunk's
     // header is complete, and afterwards the length never exceeds what is there.
     fixtures::DeviceRoot root;
-    const std::vector<std::vector<uint8_t>> files = {
-        riff_wave({{"fmt ", fixtures::fmt_common(1, 2, 8000, 4, 16).u16(0).b}, {"LIST", {1, 2, 3}}, {"data", pcm_data(64)}}),
-        riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 32, 52).b}, {"fact", kFact}, {"data", pcm_data(96)}}),
-        riff_wave({{"fmt ", fixtures::fmt_gsm().b}, {"fact", kFact}, {"data", pcm_data(130)}}),
+    enum Coding { kPcmFile, kAdpcmFile, kGsmFile };
+    struct File {
+        std::vector<uint8_t> bytes;
+        Coding coding;
+        size_t data_bytes;
+        int unit;  // bytes of a frame (PCM) or a block
+    };
+    const std::vector<File> files = {
+        {riff_wave({{"fmt ", fixtures::fmt_common(1, 2, 8000, 4, 16).u16(0).b}, {"LIST", {1, 2, 3}}, {"data", pcm_data(64)}}), kPcmFile, 64, 4},
+        {riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 32, 52).b}, {"fact", kFact}, {"data", pcm_data(96)}}), kAdpcmFile, 96, 32},
+        {riff_wave({{"fmt ", fixtures::fmt_gsm().b}, {"fact", kFact}, {"data", pcm_data(130)}}), kGsmFile, 130, 65},
+        {riff_wave({{"LIST", {1, 2, 3, 0}, 3}, {"JUNK", std::vector<uint8_t>(6)}, {"fmt ", fixtures::fmt_extensible(2, 8000, 24, 24).b},
+                    {"fact", kFact}, {"data", pcm_data(60)}}),
+         kPcmFile, 60, 6},
     };
     for (size_t f = 0; f < files.size(); ++f) {
-        const auto& full = files[f];
+        const auto& full = files[f].bytes;
+        const size_t header = full.size() - files[f].data_bytes;
+        const int unit = files[f].unit;
         for (size_t cut = 0; cut <= full.size(); ++cut) {
             std::vector<uint8_t> part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
             const std::string name = "cut" + std::to_string(f) + "_" + std::to_string(cut) + ".wav";
@@ -124,35 +160,78 @@ TEST(WaveFormat, EveryTruncationRefusesOrEndsEarly) {
             audio::FileReaderPCM pcm(device_path(name));
             audio::FileReaderADPCM adpcm(device_path(name));
             audio::FileReaderGSM gsm(device_path(name));
-            const size_t header = full.size() - (f == 0 ? 64 : f == 1 ? 96 : 130);
             const bool any = pcm.is_open() || adpcm.is_open() || gsm.is_open();
             EXPECT_EQ(any, cut >= header) << "file " << f << " cut at " << cut;
             if (pcm.is_open()) {
+                EXPECT_EQ(files[f].coding, kPcmFile);
                 EXPECT_LE(pcm.get_length(), static_cast<int>(cut - header));
-                EXPECT_EQ(pcm.get_length() % 4, 0);
+                EXPECT_EQ(pcm.get_length() % unit, 0);
             }
             if (adpcm.is_open()) {
-                EXPECT_EQ(adpcm.get_length(), static_cast<int>((cut - header) / 32));
+                EXPECT_EQ(files[f].coding, kAdpcmFile);
+                EXPECT_EQ(adpcm.get_length(), static_cast<int>((cut - header) / unit));
             }
             if (gsm.is_open()) {
-                EXPECT_EQ(gsm.get_length(), static_cast<int>((cut - header) / 65));
+                EXPECT_EQ(files[f].coding, kGsmFile);
+                EXPECT_EQ(gsm.get_length(), static_cast<int>((cut - header) / unit));
             }
         }
     }
 }
 
-TEST(WaveFormat, OddChunkIsSkippedByItsStatedSize) {
-    // No pad byte is assumed: an odd chunk followed directly by the next header opens;
-    // one followed by a pad byte misplaces the walk and is refused, never misread.
+TEST(WaveFormat, OddChunksAreReadWithOrWithoutTheirPadByte) {
+    // A chunk of odd size is followed by a zero pad byte; writers that leave it out start the
+    // next chunk's id there instead, which is never a zero byte.
     fixtures::DeviceRoot root;
     auto fmt = fixtures::fmt_common(1, 1, 8000, 2, 16).b;
-    fixtures::write_bytes(root.host("unpadded.wav"), riff_wave({{"fmt ", fmt}, {"LIST", {1, 2, 3}}, {"data", pcm_data(8)}}));
-    fixtures::write_bytes(root.host("padded.wav"), riff_wave({{"fmt ", fmt}, {"LIST", {1, 2, 3, 0}, 3}, {"data", pcm_data(8)}}));
-    audio::FileReaderPCM unpadded(device_path("unpadded.wav"));
-    ASSERT_TRUE(unpadded.is_open());
-    EXPECT_EQ(unpadded.get_length(), 8);
-    audio::FileReaderPCM padded(device_path("padded.wav"));
-    EXPECT_FALSE(padded.is_open());
+    struct Case {
+        const char* name;
+        std::vector<Chunk> chunks;
+    } cases[] = {
+        {"unpadded", {{"fmt ", fmt}, {"LIST", {1, 2, 3}}, {"data", pcm_data(8)}}},
+        {"padded", {{"fmt ", fmt}, {"LIST", {1, 2, 3, 0}, 3}, {"data", pcm_data(8)}}},
+        {"padded_before_fmt", {{"JUNK", {1, 2, 3, 0}, 3}, {"bext", {0, 0, 0, 0, 0, 0}, 5}, {"fmt ", fmt}, {"data", pcm_data(8)}}},
+        {"unpadded_before_fmt", {{"JUNK", {1, 2, 3}}, {"fmt ", fmt}, {"data", pcm_data(8)}}},
+        {"padded_fmt", {{"fmt ", fixtures::fmt_common(1, 1, 8000, 2, 16).u16(0).u8(7).u8(0).b, 19}, {"data", pcm_data(8)}}},
+        {"padded_fact", {{"fmt ", fmt}, {"fact", {1, 0, 0, 0, 9, 0}, 5}, {"data", pcm_data(8)}}},
+    };
+    for (const auto& c : cases) {
+        fixtures::write_bytes(root.host(c.name), riff_wave(c.chunks));
+        audio::FileReaderPCM reader(device_path(c.name));
+        ASSERT_TRUE(reader.is_open()) << c.name;
+        EXPECT_EQ(reader.get_length(), 8) << c.name;
+        auto pulled = fixtures::pull_all(reader, 100);
+        EXPECT_TRUE(pulled.bytes == pcm_data(8)) << c.name;
+    }
+}
+
+TEST(WaveFormat, DamagedChunkSizesAreRefused) {
+    // Whatever a size says, the walk stays inside the file and ends.
+    fixtures::DeviceRoot root;
+    const auto fmt = fixtures::fmt_common(1, 1, 8000, 2, 16).b;
+    const auto ext = fixtures::fmt_extensible(2, 48000, 24, 24).b;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"junk_past_end", riff_wave({{"JUNK", {0, 0}, 100}, {"fmt ", fmt}, {"data", pcm_data(10)}})},
+        {"junk_huge", riff_wave({{"JUNK", {0, 0}, 0xFFFFFFFF}, {"fmt ", fmt}, {"data", pcm_data(10)}})},
+        {"junk_wraps", riff_wave({{"JUNK", {0, 0}, 0xFFFFFFF8}, {"fmt ", fmt}, {"data", pcm_data(10)}})},
+        {"junk_odd_short", riff_wave({{"JUNK", {'a', 'b', 'c', 'd'}, 3}, {"fmt ", fmt}, {"data", pcm_data(10)}})},
+        {"junk_odd_long", riff_wave({{"JUNK", {'a', 'b', 'c', 'd'}, 5}, {"fmt ", fmt}, {"data", pcm_data(10)}})},
+        {"fmt_zero", riff_wave({{"fmt ", {}}, {"data", pcm_data(10)}})},
+        {"fmt_zero_then_fmt", riff_wave({{"fmt ", fmt, 0}, {"data", pcm_data(10)}})},
+        {"fmt_odd_short", riff_wave({{"fmt ", fmt, 15}, {"data", pcm_data(10)}})},
+        {"fmt_huge", riff_wave({{"fmt ", fmt, 0xFFFFFFFF}, {"data", pcm_data(10)}})},
+        {"ext_fmt_cut", riff_wave({{"fmt ", ext, 30}, {"data", pcm_data(12)}})},
+        {"ext_fmt_huge", riff_wave({{"fmt ", ext, 0x7FFFFFFF}, {"data", pcm_data(12)}})},
+        {"list_past_end_before_data", riff_wave({{"fmt ", ext}, {"LIST", {1, 2}, 0xFFFFFFF0}, {"data", pcm_data(12)}})},
+        {"header_cut", [&] { auto f = riff_wave({{"JUNK", {0, 0, 0, 0}}, {"fmt ", fmt}, {"data", pcm_data(10)}}); f.resize(22); return f; }()},
+    };
+    for (const auto& c : cases) {
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        EXPECT_EQ(which_opens(c.name), kNone) << c.name;
+    }
 }
 
 TEST(WaveFormat, RecordsTheFieldsOfAStandardAdpcmFile) {
@@ -173,6 +252,25 @@ TEST(WaveFormat, RecordsTheFieldsOfAStandardAdpcmFile) {
     EXPECT_EQ(record.fact_samples, 1000u);
     EXPECT_EQ(record.data_size, 1024u);
     EXPECT_EQ(record.data_offset, 12u + 8 + 50 + 8 + 4 + 8);
+}
+
+TEST(WaveFormat, RecordsTheFieldsOfAnExtensiblePcmFileAfterOtherChunks) {
+    fixtures::DeviceRoot root;
+    fixtures::write_bytes(root.host("e.wav"), riff_wave({{"LIST", {1, 2, 3, 0}, 3}, {"JUNK", std::vector<uint8_t>(28)},
+                                                         {"fmt ", fixtures::fmt_extensible(2, 96000, 24, 20).b},
+                                                         {"fact", kFact}, {"data", pcm_data(60)}}));
+    skinner::File file(device_path("e.wav"), 0);
+    audio::WaveFormatPCM record;
+    ASSERT_TRUE(audio::open_wave(record, file));
+    EXPECT_EQ(record.format_tag, 0xFFFE);
+    EXPECT_EQ(record.fmt_size, 40u);
+    EXPECT_EQ(record.channels, 2);
+    EXPECT_EQ(record.bits, 24);
+    EXPECT_EQ(record.valid_bits, 20);
+    EXPECT_EQ(record.sample_rate, 96000);
+    EXPECT_EQ(record.block_align, 6);
+    EXPECT_EQ(record.data_size, 60u);
+    EXPECT_EQ(record.data_offset, 12u + 8 + 4 + 8 + 28 + 8 + 40 + 8 + 4 + 8);
 }
 
 TEST(WaveFormat, GarbageNeverOpens) {

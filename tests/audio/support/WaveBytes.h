@@ -63,6 +63,19 @@ inline Bytes fmt_gsm(uint16_t channels = 1, uint32_t rate = 8000, uint16_t align
     return f;
 }
 
+// The sub-format GUIDs of the extensible fmt layout: integer PCM and IEEE float.
+inline const std::vector<uint8_t> kSubFormatPCM = {0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+inline const std::vector<uint8_t> kSubFormatFloat = {0x03, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+
+// An extensible fmt body (tag 0xFFFE): common bytes with the container bits, cbSize, valid
+// bits, channel mask and sub-format.
+inline Bytes fmt_extensible(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t valid_bits,
+                            const std::vector<uint8_t>& sub_format = kSubFormatPCM, uint16_t cb_size = 22) {
+    Bytes f = fmt_common(0xFFFE, channels, rate, static_cast<uint16_t>(channels * (bits / 8)), bits);
+    f.u16(cb_size).u16(valid_bits).u32(channels == 1 ? 0x4 : 0x3).raw(sub_format);
+    return f;
+}
+
 inline std::vector<uint8_t> u32_bytes(uint32_t v) { return Bytes().u32(v).b; }
 
 }  // namespace fixtures
