@@ -1,4 +1,5 @@
-// Fonts: faces matched by name through fontconfig and rendered by FreeType, the test face,
+// Fonts: faces matched by name through fontconfig and rendered by FreeType, with a face found
+// by fontconfig for each character the matched one lacks; the test face,
 // CreateFontIndirectW and GetTextMetricsW.
 #include "platform/gdi/Fonts.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/kernel/Core.h"
@@ -124,8 +126,7 @@ struct FaceFile {
     int index = 0;
 };
 
-// fontconfig answers with the nearest face it has, so a missing face falls back to a real one.
-FaceFile match_face(const std::string& family, bool bold, bool italic) {
+bool fontconfig_ready() {
     static bool ready = [] {
         if (FcInit() != FcTrue) {
             return false;
@@ -133,29 +134,53 @@ FaceFile match_face(const std::string& family, bool bold, bool italic) {
         std::atexit(FcFini);  // fontconfig keeps its configuration until told to let go
         return true;
     }();
+    return ready;
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+
+// What fontconfig is asked for a family and style, with the configuration's substitutions.
+Pattern pattern_for(const std::string& family, bool bold, bool italic) {
+    Pattern pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+FaceFile file_of(FcPattern* font) {
     FaceFile found;
-    if (ready) {
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        if (match) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-                found.path = reinterpret_cast<const char*>(file);
-                if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
-                    found.index = index;
-                }
-            }
-            FcPatternDestroy(match);
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file) {
+        found.path = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) {
+            found.index = index;
         }
-        FcPatternDestroy(pattern);
+    }
+    return found;
+}
+
+// fontconfig answers with the nearest face it has, so a missing face falls back to a real one.
+FaceFile match_face(const std::string& family, bool bold, bool italic) {
+    FaceFile found;
+    if (fontconfig_ready()) {
+        Pattern pattern = pattern_for(family, bold, italic);
+        FcResult result = FcResultNoMatch;
+        Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+        if (match) {
+            found = file_of(match.get());
+        }
     }
     if (found.path.empty()) {
         found.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -163,58 +188,76 @@ FaceFile match_face(const std::string& family, bool bold, bool italic) {
     return found;
 }
 
-class FreeTypeFace : public FontFace {
+// The installed faces in fontconfig's order of preference for a family and style, each with
+// the characters it holds; those that add no character to the ones before are left out.
+struct Candidates {
+    struct Entry {
+        FaceFile file;
+        const FcCharSet* characters = nullptr;  // owned by the set
+    };
+    std::unique_ptr<FcFontSet, FontSetDeleter> set;
+    std::vector<Entry> entries;
+};
+
+// Sorted once per family and style for the whole process; call with font_lock() held.
+const Candidates& candidates_for(const std::string& family, bool bold, bool italic) {
+    static const Candidates none;
+    if (!fontconfig_ready()) {
+        return none;
+    }
+    // Made after fontconfig is ready, so that it is let go before fontconfig is.
+    static std::map<std::tuple<std::string, bool, bool>, Candidates> cache;
+    auto [it, added] = cache.try_emplace({family, bold, italic});
+    Candidates& c = it->second;
+    if (added) {
+        Pattern pattern = pattern_for(family, bold, italic);
+        FcResult result = FcResultNoMatch;
+        c.set.reset(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+        for (int i = 0; c.set && i < c.set->nfont; ++i) {
+            FcCharSet* characters = nullptr;
+            FaceFile file = file_of(c.set->fonts[i]);
+            if (!file.path.empty() && FcPatternGetCharSet(c.set->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch) {
+                c.entries.push_back({std::move(file), characters});
+            }
+        }
+    }
+    return c;
+}
+
+// One FreeType face at one pixel size, with the style it has to make up.
+class Outline {
 public:
-    ~FreeTypeFace() override {
-        std::lock_guard guard(font_lock());
+    Outline() = default;
+    Outline(const Outline&) = delete;
+    Outline& operator=(const Outline&) = delete;
+    ~Outline() {
         if (face_) {
             FT_Done_Face(face_);
         }
     }
 
-    bool open(const LOGFONTW& font, int height) {
-        bool bold = font.lfWeight >= 600;
-        bool italic = font.lfItalic != 0;
-        FaceFile file = match_face(utf8_of(font.lfFaceName, face_name_of(font).size()), bold, italic);
+    bool load(const FaceFile& file) {
         FT_Library lib = library();
         if (!lib || FT_New_Face(lib, file.path.c_str(), file.index, &face_) != 0) {
             face_ = nullptr;
             return false;
         }
-        int em = kDefaultEm;
-        if (height < 0) {
-            em = -height;
-        } else if (height > 0) {
-            // A positive height asks for the cell (ascent + descent).
-            int cell_units = face_->ascender - face_->descender;
-            em = cell_units > 0 ? int((int64_t(height) * face_->units_per_EM + cell_units / 2) / cell_units) : height;
-            em = std::max(1, em);
-        }
-        if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(em)) != 0) {
-            return false;
-        }
-        embolden_ = bold && !(face_->style_flags & FT_STYLE_FLAG_BOLD);
-        slant_ = italic && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
-        const FT_Size_Metrics& m = face_->size->metrics;
-        metrics_.em = em;
-        metrics_.ascent = int((m.ascender + 63) >> 6);
-        metrics_.descent = int((-m.descender + 63) >> 6);
-        metrics_.max_width = int((m.max_advance + 63) >> 6);
-        metrics_.weight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
-        metrics_.italic = italic;
-        metrics_.underline = font.lfUnderline != 0;
-        metrics_.average_width = glyph(U'x').advance;
         return true;
     }
 
-    const Glyph& glyph(char32_t c) override {
-        auto it = glyphs_.find(c);
-        if (it != glyphs_.end()) {
-            return it->second;
-        }
-        Glyph& g = glyphs_[c];
-        if (c < 0x20 || FT_Load_Char(face_, FT_ULong(c), FT_LOAD_DEFAULT) != 0) {
-            return g;
+    bool set_size(int em, bool bold, bool italic) {
+        embolden_ = bold && !(face_->style_flags & FT_STYLE_FLAG_BOLD);
+        slant_ = italic && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
+        return FT_Set_Pixel_Sizes(face_, 0, FT_UInt(em)) == 0;
+    }
+
+    FT_Face face() const { return face_; }
+    bool has(char32_t c) const { return FT_Get_Char_Index(face_, FT_ULong(c)) != 0; }
+
+    // A character the face lacks comes out as the face's own box.
+    void render(char32_t c, Glyph& g) const {
+        if (FT_Load_Char(face_, FT_ULong(c), FT_LOAD_DEFAULT) != 0) {
+            return;
         }
         FT_GlyphSlot slot = face_->glyph;
         if (embolden_) {
@@ -226,7 +269,7 @@ public:
         // Whole-pixel advances, so that a longer prefix is never narrower.
         g.advance = int((slot->advance.x + 32) >> 6);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-            return g;
+            return;
         }
         const FT_Bitmap& b = slot->bitmap;
         g.left = slot->bitmap_left;
@@ -241,13 +284,104 @@ public:
                 g.coverage[size_t(y) * size_t(g.width) + size_t(x)] = v;
             }
         }
-        return g;
     }
 
 private:
     FT_Face face_ = nullptr;
     bool embolden_ = false;
     bool slant_ = false;
+};
+
+// The face fontconfig matched for the font's name; each character it lacks is drawn, at the
+// same size, by the first installed face in fontconfig's order that has it. Every measure and
+// every drawing takes its glyphs from here, so both always agree on the face.
+class FreeTypeFace : public FontFace {
+public:
+    ~FreeTypeFace() override {
+        std::lock_guard guard(font_lock());
+        own_.reset();
+        fallbacks_.clear();
+    }
+
+    bool open(const LOGFONTW& font, int height) {
+        bold_ = font.lfWeight >= 600;
+        italic_ = font.lfItalic != 0;
+        family_ = utf8_of(font.lfFaceName, face_name_of(font).size());
+        own_ = std::make_unique<Outline>();
+        if (!own_->load(match_face(family_, bold_, italic_))) {
+            return false;
+        }
+        FT_Face face = own_->face();
+        em_ = kDefaultEm;
+        if (height < 0) {
+            em_ = -height;
+        } else if (height > 0) {
+            // A positive height asks for the cell (ascent + descent).
+            int cell_units = face->ascender - face->descender;
+            em_ = cell_units > 0 ? int((int64_t(height) * face->units_per_EM + cell_units / 2) / cell_units) : height;
+            em_ = std::max(1, em_);
+        }
+        if (!own_->set_size(em_, bold_, italic_)) {
+            return false;
+        }
+        const FT_Size_Metrics& m = face->size->metrics;
+        metrics_.em = em_;
+        metrics_.ascent = int((m.ascender + 63) >> 6);
+        metrics_.descent = int((-m.descender + 63) >> 6);
+        metrics_.max_width = int((m.max_advance + 63) >> 6);
+        metrics_.weight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
+        metrics_.italic = italic_;
+        metrics_.underline = font.lfUnderline != 0;
+        metrics_.average_width = glyph(U'x').advance;
+        return true;
+    }
+
+    const Glyph& glyph(char32_t c) override {
+        auto it = glyphs_.find(c);
+        if (it != glyphs_.end()) {
+            return it->second;
+        }
+        Glyph& g = glyphs_[c];
+        if (c >= 0x20) {
+            outline_for(c).render(c, g);
+        }
+        return g;
+    }
+
+private:
+    const Outline& outline_for(char32_t c) {
+        if (own_->has(c)) {
+            return *own_;
+        }
+        if (!candidates_) {
+            candidates_ = &candidates_for(family_, bold_, italic_);
+        }
+        const std::vector<Candidates::Entry>& entries = candidates_->entries;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!FcCharSetHasChar(entries[i].characters, FcChar32(c))) {
+                continue;
+            }
+            auto [it, added] = fallbacks_.try_emplace(i);
+            if (added) {
+                auto outline = std::make_unique<Outline>();
+                if (outline->load(entries[i].file) && outline->set_size(em_, bold_, italic_)) {
+                    it->second = std::move(outline);
+                }
+            }
+            if (it->second && it->second->has(c)) {
+                return *it->second;
+            }
+        }
+        return *own_;
+    }
+
+    std::unique_ptr<Outline> own_;
+    std::string family_;
+    bool bold_ = false;
+    bool italic_ = false;
+    int em_ = kDefaultEm;
+    const Candidates* candidates_ = nullptr;
+    std::map<size_t, std::unique_ptr<Outline>> fallbacks_;  // by candidate; null when it cannot be opened
     std::map<char32_t, Glyph> glyphs_;
 };
 

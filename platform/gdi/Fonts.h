@@ -1,5 +1,6 @@
 #pragma once
-// Font faces behind HFONT: FreeType faces matched through fontconfig, and the test face.
+// Font faces behind HFONT: FreeType faces matched through fontconfig (with a face for each
+// character the matched one lacks), and the test face.
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -1,7 +1,8 @@
 // Screenshots of the file list and the position bar as the main skin draws them, on the
 // headless display in a device root of its own:
 //   file_list_shots DIR   saves DIR/files-1.png (a folder of clips), files-2.png (the
-//                         selection moved down, a long name cut short), files-3.png (the root)
+//                         selection moved down, a long name cut short), files-4.png (the
+//                         end of the folder: names in other scripts), files-3.png (the root)
 //                         and bar-1.png .. bar-3.png (the bar's markers at a few places)
 // The screen is the device profile's (VANTREL_SCREEN; 480x640 by default).
 #include <cstdio>
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
                              "My Documents/Clips/Morning Chorus.MP3", "My Documents/Clips/notes.txt",
                              "My Documents/Clips/Old ringtones/", "My Documents/Clips/Voice memos/",
                              "My Documents/Clips/Recording of the long rehearsal on Saturday evening.wav",
-                             "My Documents/Clips/Seaside.wav", "My Documents/Clips/thunder.ogg", "My Documents/readme.txt",
+                             "My Documents/Clips/Seaside.wav", "My Documents/Clips/thunder.ogg",
+                             "My Documents/Clips/日本語の歌.wav", "My Documents/Clips/Été à Zürich.mp3", "My Documents/readme.txt",
                              "Program Files/", "Temp/", "Windows/"})
         make(root, name);
 
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
     bool ok = shot(out, "files-1");
     for (int i = 0; i < 5; ++i) form.files.on_keydown(skinner::Key::Down);
     ok = shot(out, "files-2") && ok;
+    form.files.select_path(u"\\My Documents\\Clips\\日本語の歌.wav");
+    ok = shot(out, "files-4") && ok;
     form.files.set_folder(u"\\");
     form.files.select_path(u"\\My Documents");
     ok = shot(out, "files-3") && ok;

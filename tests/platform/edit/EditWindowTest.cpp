@@ -418,6 +418,77 @@ TEST_F(EditWindow, ThePenPlacesTheCaretDragsASelectionAndDoubleTapsAWord) {
     }
 }
 
+// Japanese characters take the width of the face that draws them, so the selection, the
+// caret and the pen meet the characters where they are drawn.
+TEST_F(EditWindow, JapaneseTextIsSelectedAndTappedWhereItIsDrawn) {
+    const int height = -std::max(8, 11 * platform::device_profile().dpi / 96);
+    auto width_in = [&](const char16_t* face, std::u16string_view character) {
+        LOGFONTW lf;
+        lf.lfHeight = height;
+        std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+        HFONT font = CreateFontIndirectW(&lf);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        RECT r{0, 0, 0, 0};
+        DrawTextW(dc, character.data(), static_cast<int>(character.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(font);
+        return static_cast<int>(r.right - r.left);
+    };
+    // The client x of a position, each character measured in the face that has it.
+    auto expected_x = [&](const std::u16string& text, int position) {
+        int x = 1 + 2 * std::max(1, platform::device_profile().dpi / 96);
+        for (int i = 0; i < position; ++i) {
+            bool pair = text[i] >= 0xD800 && text[i] < 0xDC00;
+            std::u16string_view character(text.data() + i, pair ? 2 : 1);
+            x += width_in(text[i] >= 0x3000 && text[i] < 0xD800 ? u"WenQuanYi Micro Hei" : u"", character);
+            i += pair ? 1 : 0;
+        }
+        return x;
+    };
+    // The screen columns of the selection's colour in the edit.
+    auto selected_columns = [&]() {
+        RECT r;
+        GetWindowRect(edit, &r);
+        std::vector<uint32_t> screen = h::screen_pixels();
+        int width = platform::device_profile().screen_width;
+        std::pair<int, int> columns{-1, -1};
+        for (LONG x = r.left; x < r.right; ++x) {
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                if (screen[static_cast<size_t>(y) * width + x] == 0x2F5FC4) {
+                    columns = {columns.first < 0 ? x : columns.first, x + 1};
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    struct Case {
+        std::u16string text;
+        int from;
+        int to;  // the caret
+    };
+    const Case cases[] = {
+        {u"日本語の歌.wav", 0, 1},
+        {u"日本語の歌.wav", 1, 3},
+        {u"日本語の歌.wav", 3, 7},
+        {u"ab日本", 1, 4},
+        {u"歌😀歌", 0, 3},
+        {u"歌😀歌", 1, 4},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.from) + ".." + std::to_string(c.to);
+        start_with(c.text, c.from, c.to);
+        EXPECT_EQ(selected_columns(), std::make_pair(static_cast<int>(on_screen(expected_x(c.text, c.from)).x),
+                                                     static_cast<int>(on_screen(expected_x(c.text, c.to)).x)))
+            << what;
+        EXPECT_EQ(x_of(c.text, c.to), expected_x(c.text, c.to)) << what;
+        tap_at(expected_x(c.text, c.to) + 1);
+        EXPECT_EQ(selection(), std::make_pair(c.to, c.to)) << what << ": a tap just after the character";
+    }
+}
+
 TEST_F(EditWindow, ScrollingKeepsTheCaretInsideTheField) {
     DestroyWindow(edit);
     edit = make_edit(edit_style, 60);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/gdi/support/Canvas32.h"
@@ -207,6 +208,127 @@ TEST(RealFont, FaceIsFoundOrFallsBackAndRendersAntiAliased) {
         EXPECT_GT(full, 20);
         EXPECT_GT(partial, 10) << "edges are blended";
         SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+    }
+}
+
+namespace {
+
+constexpr const char16_t* cjk_face = u"WenQuanYi Micro Hei";
+
+// A black canvas with white text whose baseline lies at y = 40.
+struct Line {
+    Canvas32 canvas{400, 60};
+
+    void draw(HFONT font, const std::u16string& text, int x) {
+        HGDIOBJ old = SelectObject(canvas.dc(), font);
+        TEXTMETRICW tm{};
+        GetTextMetricsW(canvas.dc(), &tm);
+        SetTextColor(canvas.dc(), RGB(255, 255, 255));
+        SetBkMode(canvas.dc(), TRANSPARENT);
+        RECT r{x, 40 - tm.tmAscent, canvas.width(), canvas.height()};
+        DrawTextW(canvas.dc(), text.c_str(), int(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(canvas.dc(), old);
+    }
+    int inked() const { return canvas.width() * canvas.height() - canvas.count(0); }
+    bool same_as(const Line& other) const {
+        for (int y = 0; y < canvas.height(); ++y) {
+            if (canvas.row(y) != other.canvas.row(y)) return false;
+        }
+        return true;
+    }
+};
+
+LONG width_in(HFONT font, const std::u16string& text) {
+    Canvas32 scratch(1, 1);
+    HGDIOBJ old = SelectObject(scratch.dc(), font);
+    RECT r{0, 0, 1, 1};
+    DrawTextW(scratch.dc(), text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(scratch.dc(), old);
+    return r.right - r.left;
+}
+
+}  // namespace
+
+// Each character the chosen face lacks is drawn, at the same size and on the same baseline,
+// by an installed face that has it; the rest stays with the chosen face. The expected picture
+// is the text cut into runs, each drawn by the face named for it.
+TEST(RealFont, CharactersTheChosenFaceLacksComeFromAFaceThatHasThem) {
+    struct Run {
+        const char16_t* face;
+        std::u16string text;
+    };
+    struct Case {
+        const char* what;
+        const char16_t* face;
+        std::u16string text;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {"Japanese", u"DejaVu Sans", u"日本語の歌", {{cjk_face, u"日本語の歌"}}},
+        {"a Japanese name with its extension", u"DejaVu Sans", u"日本語の歌.wav",
+         {{cjk_face, u"日本語の歌"}, {u"DejaVu Sans", u".wav"}}},
+        {"accented Latin stays with the chosen face", u"DejaVu Sans", u"Été à Zürich 日本",
+         {{u"DejaVu Sans", u"Été à Zürich "}, {cjk_face, u"日本"}}},
+        {"a face asked for by a name it does not have falls back the same way", u"No Such Face At All", u"Été 歌",
+         {{u"DejaVu Sans", u"Été "}, {cjk_face, u"歌"}}},
+        {"Latin in the Japanese face stays there", cjk_face, u"Été 歌", {{cjk_face, u"Été 歌"}}},
+        {"a character past the first 65,536, written as a surrogate pair", cjk_face, u"歌\U0001F600歌",
+         {{cjk_face, u"歌"}, {u"DejaVu Sans", u"\U0001F600"}, {cjk_face, u"歌"}}},
+    };
+    for (const Case& c : cases) {
+        HFONT font = make_font(c.face, -20);
+        ASSERT_NE(font, nullptr);
+        Line drawn;
+        drawn.draw(font, c.text, 10);
+        Line expected;
+        int x = 10;
+        for (const Run& run : c.runs) {
+            HFONT own = make_font(run.face, -20);
+            expected.draw(own, run.text, x);
+            x += width_in(own, run.text);
+            DeleteObject(own);
+        }
+        EXPECT_TRUE(drawn.same_as(expected)) << c.what;
+        EXPECT_EQ(width_in(font, c.text), x - 10) << c.what;
+        EXPECT_GT(drawn.inked(), 0) << c.what;
+        DeleteObject(font);
+    }
+
+    HFONT font = make_font(u"DejaVu Sans", -20);
+    Line sun;
+    sun.draw(font, u"日", 10);
+    Line book;
+    book.draw(font, u"本", 10);
+    EXPECT_FALSE(sun.same_as(book)) << "two Japanese characters are not the same box";
+    EXPECT_GT(width_in(font, u"日"), 0);
+    DeleteObject(font);
+}
+
+// Where no installed face has the character, the chosen face's box stands for it.
+TEST(RealFont, ACharacterNoFaceHasIsDrawnAsTheChosenFacesBox) {
+    const std::u16string missing[] = {u"\uE000", u"\u0378", u"\xD800", u"\uE000\U000F0000"};
+    for (const char16_t* face : {u"DejaVu Sans", cjk_face}) {
+        HFONT font = make_font(face, -20);
+        Line box;
+        box.draw(font, u"\uE001", 10);
+        const LONG box_width = width_in(font, u"\uE001");
+        EXPECT_GT(box_width, 0);
+        EXPECT_GT(box.inked(), 0);
+        for (const std::u16string& text : missing) {
+            Line drawn;
+            drawn.draw(font, text, 10);
+            Line expected;
+            int x = 10;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (i > 0 && text[i] >= 0xDC00 && text[i] < 0xE000 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00) {
+                    continue;  // the second half of a pair
+                }
+                expected.draw(font, u"\uE001", x);
+                x += box_width;
+            }
+            EXPECT_TRUE(drawn.same_as(expected)) << int(text[0]);
+        }
         DeleteObject(font);
     }
 }

@@ -136,6 +136,45 @@ TEST(Label, DrawsItsLinesWhereTheSkinPutsThem) {
     }
 }
 
+TEST(Label, NamesInOtherScriptsAreSizedAndDrawnByAFaceThatHasThem) {
+    TestForm form;
+    const Font font = properties().get_font(u"FormControls", u"lblAuto", u"Normal", Font());
+    int32_t scale = 0;
+    for (int32_t s : {1, 2, 3}) {
+        if (Font(FontSpec(u"DejaVu Sans", 9, s)).rep() == font.rep()) scale = s;
+    }
+    ASSERT_NE(scale, 0) << "the skin's font is 9 point DejaVu Sans";
+    const Font japanese(FontSpec(u"WenQuanYi Micro Hei", 9, scale));
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string reordered;  // the same characters in another order
+        std::u16string in_japanese_face;
+        std::u16string in_own_face;
+    };
+    const Case cases[] = {
+        {"a Japanese name", u"日本語の歌", u"歌の語本日", u"日本語の歌", u""},
+        {"... with its extension", u"日本語の歌.wav", u"歌の語本日.wav", u"日本語の歌", u".wav"},
+        {"... after accented Latin", u"Été 日本", u"Été 本日", u"日本", u"Été "},
+    };
+    for (const Case& c : cases) {
+        ControlLabelImpl sized(&form, u"lblAuto", 0);  // insets of 8 across
+        sized.set_text(c.text);
+        EXPECT_EQ(sized.get_preferred_text_size().x,
+                  japanese.measure_text(c.in_japanese_face).x + font.measure_text(c.in_own_face).x + 8)
+            << c.what;
+
+        ControlLabelImpl label(&form, u"lblCentre", 0);
+        label.set_text(c.text);
+        Canvas drawn;
+        drawn.paint(label);
+        label.set_text(c.reordered);
+        Canvas other;
+        other.paint(label);
+        EXPECT_GT(drawn.differences(other), 0) << c.what << ": not the same boxes in another order";
+    }
+}
+
 TEST(Label, DisabledLabelTakesItsDisabledColour) {
     TestForm form;
     ControlLabelImpl label(&form, u"lblDisabled", 0);
