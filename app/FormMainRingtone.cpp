@@ -82,7 +82,7 @@ std::u16string FormMain::make_ringtone(bool assign) {
         std::unique_ptr<FormConverting> converting = make_converting_form(source, target);
         if (converting->has_enough_space()) {
             if (!converting->run()) {
-                return {};  // cancelled: the form deleted the target
+                return {};  // cancelled: the partial file is gone, the target is as it was
             }
             made = converting->succeeded();
         } else {

@@ -28,7 +28,7 @@ SNDFILEINFO ringtone_file_info(const std::u16string& path) {
 }  // namespace
 
 const char16_t* ringtone_folder() {
-    return skinner::static_capability_is_smartphone() ? u"%my_documents%" : u"%windows%/Rings";
+    return skinner::static_capability_is_smartphone() ? smartphone_ringtone_folder : pocket_pc_ringtone_folder;
 }
 
 void assign_ringtone(const std::u16string& path) {

@@ -11,6 +11,8 @@ constexpr const char16_t* ringtone_key = u"HKEY_CURRENT_USER\\ControlPanel\\Soun
 
 // Where ringtones are saved (with its macro): My Documents on a Smartphone, else the Rings
 // folder of Windows.
+constexpr const char16_t* smartphone_ringtone_folder = u"%my_documents%";
+constexpr const char16_t* pocket_pc_ringtone_folder = u"%windows%/Rings";
 const char16_t* ringtone_folder();
 
 void assign_ringtone(const std::u16string& path);

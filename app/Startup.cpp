@@ -42,8 +42,11 @@ int run_vantrel(HINSTANCE instance, const std::u16string& command_line, const St
 
     auto wait_cursor = std::make_unique<skinner::WaitCursor>();
     Application application(instance, program_name);
-    // No other instance writes ringtones now: a partial one is what a killed run left.
-    audio::FileWriterMP3::remove_partial_files(ringtone_folder());
+    // No other instance writes ringtones now: a partial one is what a killed run left, in
+    // either device's folder (a run as the other device may have left it).
+    for (const char16_t* folder : {pocket_pc_ringtone_folder, smartphone_ringtone_folder}) {
+        audio::FileWriterMP3::remove_partial_files(folder);
+    }
     skinner::Properties properties(paths.skin, skinner::FormImpl::get_screen_size(nullptr), skinner::Point());
     const skinner::Point screen = skinner::FormImpl::get_screen_size(nullptr);
     if (!properties.is_loaded() || !properties.check_version(skin_version, screen)) {

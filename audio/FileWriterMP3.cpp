@@ -1,7 +1,9 @@
 #include "audio/FileWriterMP3.h"
 
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 
 #include "base/File.h"
 #include "base/FileSystem.h"
@@ -13,7 +15,20 @@ namespace audio {
 
 namespace {
 
-constexpr const char16_t* partial_suffix = u".vantrel-part";
+// A partial file's name: this and a few random letters, whatever the target's name.
+constexpr const char16_t* partial_prefix = u".vantrel-part-";
+constexpr size_t partial_letters = 6;
+// Earlier versions named it after the target: the target's name and this.
+constexpr const char16_t* old_partial_suffix = u".vantrel-part";
+
+std::u16string random_letters(size_t count) {
+    static constexpr char16_t letters[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, std::size(letters) - 2);
+    std::u16string out;
+    for (size_t i = 0; i < count; ++i) out += letters[pick(engine)];
+    return out;
+}
 
 class PartialFiles : public skinner::FileVisitor {
 public:
@@ -27,34 +42,59 @@ public:
 
 }  // namespace
 
-std::u16string FileWriterMP3::partial_path_of(const std::u16string& target) { return target + partial_suffix; }
-
 void FileWriterMP3::remove_partial_files(const std::u16string& folder) {
-    PartialFiles visitor;
-    const std::u16string mask = std::u16string(u"*") + partial_suffix;
-    skinner::find_files(visitor, skinner::expand_path(folder), mask, mask, false);
+    const std::u16string expanded = skinner::expand_path(folder);
+    for (const std::u16string& mask : {std::u16string(partial_prefix) + u"*", u"*" + std::u16string(old_partial_suffix)}) {
+        PartialFiles visitor;
+        skinner::find_files(visitor, expanded, mask, mask, false);
+    }
 }
 
-FileWriterMP3::FileWriterMP3(const std::u16string& path, bool append)
-    : append_(append), path_(path), written_path_(append ? path : partial_path_of(path)) {
-    file_ = std::make_unique<skinner::File>(written_path_, append ? 3 : 1);
-    if (append_ && file_->is_open()) {
+FileWriterMP3::FileWriterMP3(const std::u16string& path, bool append) : append_(append), path_(path) {
+    if (!append_) {
+        open_partial_file();
+        return;
+    }
+    written_path_ = path;
+    file_ = std::make_unique<skinner::File>(written_path_, skinner::File::read_write);
+    if (file_->is_open()) {
         file_->seek(file_->size());
         total_size_ = file_->position();
     }
 }
 
-FileWriterMP3::~FileWriterMP3() {
-    NodeGuard guard(node_lock());
-    if (!finished_ && is_ok() && total_size_ != 0) {
-        // Never finished nor abandoned: what it received is the whole file.
-        if (buffered_ == 0 || write_buffered("FileWriterMP3::~FileWriterMP3 error=")) {
-            put_in_place();
+// Beside the file that will be replaced, so that the move stays in its folder and file system.
+void FileWriterMP3::open_partial_file() {
+    replaced_path_ = skinner::final_path(path_);
+    if (replaced_path_.empty()) {
+        skinner::Log::instance() << u"FileWriterMP3 no file to replace error=" << static_cast<int>(GetLastError())
+                                 << u" {" << path_ << u"}\n";
+        return;
+    }
+    const std::u16string folder = skinner::get_directory(replaced_path_);
+    // Another name is tried only while the one drawn is taken.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string partial = folder + partial_prefix + random_letters(partial_letters);
+        file_ = skinner::File::create_new_like(partial, replaced_path_);
+        if (file_->is_open()) {
+            written_path_ = partial;
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            return;
         }
     }
-    const bool created = !append_ && file_ && file_->is_open();
+}
+
+FileWriterMP3::~FileWriterMP3() {
+    NodeGuard guard(node_lock());
+    if (append_ && !finished_ && is_ok() && buffered_ != 0) {
+        write_buffered("FileWriterMP3::~FileWriterMP3 error=");
+    }
+    // A partial file still open was never put in place.
+    const bool partial = !append_ && file_ && file_->is_open();
     file_.reset();
-    if (created && !(finished_ && ok_)) {
+    if (partial) {
         skinner::delete_file(written_path_);
     }
 }
@@ -83,7 +123,7 @@ bool FileWriterMP3::put_in_place() {
         return false;
     }
     file_.reset();  // closed before it moves
-    if (!skinner::move_file_over(written_path_, path_)) {
+    if (!skinner::move_file_over(written_path_, replaced_path_)) {
         skinner::Log::instance() << u"FileWriterMP3::finish move error=" << static_cast<int>(GetLastError()) << u" {"
                                  << path_ << u"}\n";
         ok_ = false;

@@ -1,8 +1,10 @@
 #pragma once
 // The end of the conversion chain: coded bytes in, written to the target file through a
 // 16384-byte buffer. A new file is written whole or not at all: the bytes go to a partial file
-// beside the target, which is moved over it only once everything reached the disk, so that a
-// ringtone already under that name stays until its replacement is complete.
+// beside the file the target names (through its symbolic links, so a link stays a link), which
+// is moved over that file only once finished and on the disk, so that a ringtone already under
+// that name stays until its replacement is complete. The partial file's name is short and its
+// own, so that any name the host takes can be written.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,8 +20,9 @@ namespace audio {
 class FileWriterMP3 : public DataSink {
 public:
     FileWriterMP3(const std::u16string& path, bool append);
-    // Finishes a writer that was neither finished nor abandoned; a new file that got no bytes,
-    // or not all of them, leaves nothing behind.
+    // A new file not finished leaves nothing behind and the target as it was (an early return
+    // of the writer's user must not put a truncated file in place). An appending writer writes
+    // what it holds.
     ~FileWriterMP3() override;
 
     void on_data(const AudioBlock& block) override;
@@ -32,15 +35,14 @@ public:
     // Gives up: the partial file is deleted when the writer goes (a cancelled or failed run).
     void abandon();
 
-    // Where a new file is written until it is complete: beside the target, under a name no
-    // folder listing offers.
-    static std::u16string partial_path_of(const std::u16string& target);
-    // Deletes the partial files a run that was killed left in the folder.
+    // Deletes the partial files a run that was killed left in the folder, also those of
+    // earlier versions.
     static void remove_partial_files(const std::u16string& folder);
 
 private:
     static constexpr uint32_t kBufferSize = 16384;
 
+    void open_partial_file();
     bool write_buffered(const char* place);
     bool put_in_place();
 
@@ -52,6 +54,8 @@ private:
     uint32_t buffered_ = 0;
     bool append_;
     std::u16string path_;
+    // The file a new one replaces: the target, or the file its links lead to.
+    std::u16string replaced_path_;
     // The file written: the partial file of a new target, the target itself when appending.
     std::u16string written_path_;
 };

@@ -35,6 +35,11 @@ File::File(const std::u16string& path, int open_mode) {
     }
 }
 
+std::unique_ptr<File> File::create_new_like(const std::u16string& path, const std::u16string& model) {
+    const HANDLE handle = platform::create_new_file_like(expand_path(path).c_str(), expand_path(model).c_str());
+    return std::unique_ptr<File>(new File(handle));
+}
+
 File::~File() {
     if (handle_ != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_);

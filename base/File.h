@@ -2,6 +2,7 @@
 // Byte streams and the file object over the platform's file calls. Every file the
 // program reads or writes goes through File, which expands path macros before opening.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Types.h"
@@ -46,6 +47,10 @@ public:
 
     // The path is expanded (macros, '/' to '\') before opening.
     File(const std::u16string& path, int open_mode);
+    // A new file for writing that is to replace `model`: made only where nothing has its name
+    // (a symbolic link there is never followed; GetLastError says ERROR_FILE_EXISTS), with the
+    // permission bits of the file `model` names. Both paths are expanded.
+    static std::unique_ptr<File> create_new_like(const std::u16string& path, const std::u16string& model);
     ~File() override;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -60,6 +65,8 @@ public:
     bool flush();
 
 private:
+    explicit File(HANDLE handle) : handle_(handle) {}
+
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 

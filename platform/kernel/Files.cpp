@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/kernel/DevicePath.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Unicode.h"
 
 namespace {
@@ -175,6 +176,22 @@ std::shared_ptr<FileObject> find_file(HANDLE handle) {
     return file;
 }
 
+// Takes over an open regular file once the share check passes; null (the descriptor closed)
+// when another handle of the process does not share with it.
+std::shared_ptr<FileObject> register_file(int fd, const struct stat& info, DWORD access, DWORD share) {
+    auto file = std::make_shared<FileObject>(fd, access, share, info.st_dev, info.st_ino);
+    OpenFiles& open = open_files();
+    std::lock_guard guard(open.lock);
+    for (const FileObject* other : open.files) {
+        if (other->device == info.st_dev && other->inode == info.st_ino && !shares_with(access, share, *other)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return nullptr;  // never registered: the destructor just closes
+        }
+    }
+    open.files.push_back(file.get());
+    return file;
+}
+
 // Opens without creating first, so that we know whether the file was there.
 int open_host_file(const std::string& host, int access_flags, DWORD creation, bool& existed) {
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -279,6 +296,46 @@ bool mask_matches(std::u16string_view mask, std::u16string_view name) {
     return false;
 }
 
+bool final_path_of(std::u16string_view path, std::u16string& final_path) {
+    std::string host;
+    if (!host_path_of(path, host)) {
+        return false;
+    }
+    const std::string final_host = final_host_path(host);
+    if (final_host.empty()) {
+        return fail(ERROR_CANT_RESOLVE_FILENAME);
+    }
+    if (!device_path_of(final_host, final_path)) {
+        return fail(ERROR_ACCESS_DENIED);
+    }
+    return true;
+}
+
+HANDLE create_new_file_like(LPCWSTR name, LPCWSTR model) {
+    std::string host;
+    std::string model_host;
+    if (!map_path(name, host) || !map_path(model, model_host)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = create_host_file_like(host, model_host);
+    if (fd < 0) {
+        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? missing_error(host) : error_of_errno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        SetLastError(error_of_errno(errno));
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::shared_ptr<FileObject> file = register_file(fd, info, GENERIC_WRITE, FILE_SHARE_READ);
+    if (!file) {
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return insert_handle(std::move(file));
+}
+
 }  // namespace platform
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIBUTES* security,
@@ -316,17 +373,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
         return INVALID_HANDLE_VALUE;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_shared<FileObject>(fd, access, share_mode, info.st_dev, info.st_ino);
-    {
-        OpenFiles& open = open_files();
-        std::lock_guard guard(open.lock);
-        for (const FileObject* other : open.files) {
-            if (other->device == info.st_dev && other->inode == info.st_ino && !shares_with(access, share_mode, *other)) {
-                SetLastError(ERROR_SHARING_VIOLATION);
-                return INVALID_HANDLE_VALUE;  // never registered: the destructor just closes
-            }
-        }
-        open.files.push_back(file.get());
+    std::shared_ptr<FileObject> file = register_file(fd, info, access, share_mode);
+    if (!file) {
+        return INVALID_HANDLE_VALUE;
     }
     // Truncation waits for the share check, so a refused open never destroys content.
     if (creation == CREATE_ALWAYS && existed && ftruncate(fd, 0) != 0) {

@@ -4,6 +4,7 @@
 // search FindFirstFileW / FindNextFileW / FindClose. Paths are device paths
 // (platform/kernel/DevicePath.h). File handles close with CloseHandle.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/Types.h"
@@ -12,6 +13,7 @@
 constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
@@ -87,6 +89,18 @@ namespace platform {
 
 // The mask rule of FindFirstFileW, for tests and for other searches of the platform.
 bool mask_matches(std::u16string_view mask, std::u16string_view name);
+
+// The host's files have symbolic links and permission bits, which the device's calls do not
+// carry; a file that replaces another whole is made with these two.
+//
+// The file the symbolic links at the end of `path` lead to, as a device path: the path itself
+// when it is no link or missing. False when the links loop (ERROR_CANT_RESOLVE_FILENAME) or
+// lead out of the device's files (ERROR_ACCESS_DENIED).
+bool final_path_of(std::u16string_view path, std::u16string& final_path);
+// CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, ...) for a new file that is to replace
+// `model`: made only where nothing has the name, not even a symbolic link (ERROR_FILE_EXISTS; a
+// link is never followed), with the permission bits of the file `model` names when it is one.
+HANDLE create_new_file_like(LPCWSTR name, LPCWSTR model);
 
 // For fault tests: the files opened from now on take only this many more bytes in all, as a
 // disk that fills up would (a write past it puts in what fits and fails with ERROR_DISK_FULL);

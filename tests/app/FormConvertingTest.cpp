@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,13 @@ protected:
         return std::make_unique<FormConverting>(nullptr, &skin(), device_path(source), device_path("ring.mp3"), from, to);
     }
     bool target_exists() { return fixtures::file_exists(root.host("ring.mp3")); }
+    // A partial file beside the target.
+    bool partial_exists() {
+        for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+            if (entry.path().filename().string().starts_with(".vantrel-part-")) return true;
+        }
+        return false;
+    }
 };
 
 // Well into the encoding pass (the first pass leaves its last progress until the second pushes).
@@ -163,7 +171,6 @@ TEST_F(FormConvertingTest, CancelInEitherPassLeavesTheFolderAsItWas) {
         {"Esc", [](FormConverting&) { platform::headless::key_press(VK_ESCAPE); }},
         {"close", [](FormConverting& f) { f.close(); }},
     };
-    const std::string partial = root.host("ring.mp3") + ".vantrel-part";
     constexpr int frames = 60 * 44100;
     for (int stage : {1, 2}) {
         for (const Way& way : ways) {
@@ -179,7 +186,7 @@ TEST_F(FormConvertingTest, CancelInEitherPassLeavesTheFolderAsItWas) {
                 Script script({[&] {
                     const auto& converter = form.worker().converter();
                     ASSERT_TRUE(wait_for([&] { return converter.get_stage() == stage && converter.get_progress() > 0.05; }));
-                    partial_seen = fixtures::file_exists(partial);
+                    partial_seen = partial_exists();
                     way.cancel(form);
                 }});
                 EXPECT_FALSE(form.run());
@@ -189,7 +196,7 @@ TEST_F(FormConvertingTest, CancelInEitherPassLeavesTheFolderAsItWas) {
                 EXPECT_FALSE(form.succeeded());
                 EXPECT_EQ(target_exists(), existing);
                 EXPECT_EQ(fixtures::read_file(root.host("ring.mp3")), existing ? "old ringtone" : "");
-                EXPECT_FALSE(fixtures::file_exists(partial));
+                EXPECT_FALSE(partial_exists());
             }
         }
     }

@@ -4,6 +4,9 @@
 // conversion of the selection into the ringtone folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -240,6 +243,47 @@ TEST_F(SaveFlowTest, OutcomesOfTheConversion) {
             EXPECT_EQ(decoded.channels, 1);
         }
     }
+}
+
+// A name the host takes is saved whatever its script, and a ringtone that is a symbolic link
+// is replaced at the file it names, with that file's permission bits; the link stays a link.
+TEST_F(SaveFlowTest, LongNamesInAnyScriptAndLinkedRingtonesAreSaved) {
+    std::filesystem::create_directories(rings(""));
+    const std::string music = root.host("Music/song.mp3");
+    fixtures::write_file(music, "old");
+    ASSERT_EQ(chmod(music.c_str(), 0604), 0);
+    std::filesystem::create_symlink("../../Music/song.mp3", rings("song.mp3"));
+    struct Case {
+        const char* what;
+        std::u16string typed;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"80 CJK characters (244 bytes with the extension)", std::u16string(80, u'\u97F3'), false},
+        {"over a link", u"song", true},
+    };
+    select_clip(u"a.wav");
+    convert_with("tone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs dialogs{.naming = Dialogs::type, .typed = c.typed};
+        const std::u16string saved = save(dialogs);
+        EXPECT_EQ(saved, u"\\Windows\\Rings\\" + c.typed + u".mp3");
+        EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{});
+        EXPECT_EQ(dialogs.questions.size(), c.existing ? 1u : 0u);
+        const std::string host = rings(std::filesystem::path(c.typed + u".mp3").string());
+        fixtures::DecodedAudio decoded = fixtures::decode_audio(host);
+        EXPECT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.channels, 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(rings("song.mp3")));
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(rings("song.mp3"), error).string(), "../../Music/song.mp3");
+    EXPECT_TRUE(fixtures::decode_audio(music).ok);
+    struct stat info;
+    ASSERT_EQ(stat(music.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.host("Music")), {}), 1) << "no partial file left";
 }
 
 TEST_F(SaveFlowTest, TheSelectionIsConvertedIntoTheRingtoneFolder) {

@@ -195,20 +195,25 @@ TEST_F(StartupTest, LogShowsTheFourStagesInOrderEachWithItsOwnDuration) {
 }
 
 // A run that was killed while it wrote a ringtone left a partial file beside it: the next
-// start removes it, and nothing else of the folder.
+// start removes it from the ringtone folders of both devices (a Pocket PC's start also clears
+// what a Smartphone's run left), whatever version wrote it, and nothing else of the folders.
 TEST_F(StartupTest, PartialRingtonesOfAKilledRunAreRemovedAtTheStart) {
-    std::filesystem::create_directories(root.host("Windows/Rings"));
-    fixtures::write_file(root.host("Windows/Rings/Evening.mp3"), "the old ringtone");
-    fixtures::write_file(root.host("Windows/Rings/Evening.mp3.vantrel-part"), "half of the new one");
-    fixtures::write_file(root.host("Windows/Rings/notes.txt"), "kept");
-    bool gone_at_the_start = false;
+    const std::vector<std::string> partials = {
+        "Windows/Rings/.vantrel-part-Ab12cD", "Windows/Rings/Evening.mp3.vantrel-part",
+        "My Documents/.vantrel-part-x9Y8z7", "My Documents/Morning.mp3.vantrel-part"};
+    const std::vector<std::string> kept = {"Windows/Rings/Evening.mp3", "Windows/Rings/notes.txt",
+                                           "My Documents/Morning.mp3", "My Documents/notes.txt"};
+    for (const std::string& name : partials) fixtures::write_file(root.host(name), "half of the new one");
+    for (const std::string& name : kept) fixtures::write_file(root.host(name), "kept " + name);
+    std::vector<std::string> left_at_the_start;
     run([&](app::FormMain& form) {
-        gone_at_the_start = !fixtures::file_exists(root.host("Windows/Rings/Evening.mp3.vantrel-part"));
+        for (const std::string& name : partials) {
+            if (fixtures::file_exists(root.host(name))) left_at_the_start.push_back(name);
+        }
         form.close();
     });
-    EXPECT_TRUE(gone_at_the_start);
-    EXPECT_EQ(fixtures::read_file(root.host("Windows/Rings/Evening.mp3")), "the old ringtone");
-    EXPECT_EQ(fixtures::read_file(root.host("Windows/Rings/notes.txt")), "kept");
+    EXPECT_EQ(left_at_the_start, std::vector<std::string>{});
+    for (const std::string& name : kept) EXPECT_EQ(fixtures::read_file(root.host(name)), "kept " + name);
 }
 
 TEST_F(StartupTest, SettingsAreWrittenAfterTheMainFormClosedWhateverClosedIt) {

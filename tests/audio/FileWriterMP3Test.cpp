@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,7 +11,6 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Files.h"
 #include "tests/fixtures/AudioFixtures.h"
 
@@ -55,7 +56,7 @@ public:
 }  // namespace
 
 // The target keeps its old bytes until the new file is whole: the writer fills a partial file
-// beside it and moves that over the target once finished.
+// beside it and moves that over the target once finished, and only then.
 TEST(FileWriterMP3, AnOldFileIsReplacedOnlyByAWholeNewOne) {
     fixtures::DeviceRoot root;
     std::filesystem::create_directories(root.host("Rings"));
@@ -69,7 +70,8 @@ TEST(FileWriterMP3, AnOldFileIsReplacedOnlyByAWholeNewOne) {
     };
     const Case cases[] = {
         {"finished", [](FileWriterMP3& w) { EXPECT_TRUE(w.finish()); }, true},
-        {"left to its destructor", [](FileWriterMP3&) {}, true},
+        // Any early return of its user: a file not known to be whole never replaces one.
+        {"left to its destructor", [](FileWriterMP3&) {}, false},
         {"abandoned", [](FileWriterMP3& w) { w.abandon(); }, false},
         {"abandoned after the blocks were written", [](FileWriterMP3& w) {
              w.on_data(coded(20000, 3));
@@ -87,7 +89,7 @@ TEST(FileWriterMP3, AnOldFileIsReplacedOnlyByAWholeNewOne) {
             c.end(writer);
         }
         if (c.replaced) {
-            EXPECT_EQ(fixtures::read_bytes(target), expected_bytes(blocks));
+            EXPECT_TRUE(fixtures::read_bytes(target) == expected_bytes(blocks)) << "the new bytes";
         } else {
             EXPECT_EQ(fixtures::read_file(target), "old ringtone");
         }
@@ -108,18 +110,117 @@ TEST(FileWriterMP3, AnOldFileIsReplacedOnlyByAWholeNewOne) {
     }
 }
 
-// What a killed run leaves (its partial files) goes at the next start; nothing else does.
+// What a killed run leaves (its partial files, of this version or of earlier ones) goes at
+// the next start; nothing else does.
 TEST(FileWriterMP3, PartialFilesOfAnEarlierRunAreRemoved) {
     fixtures::DeviceRoot root;
     std::filesystem::create_directories(root.host("Rings"));
-    std::string partial;
-    ASSERT_TRUE(platform::host_path_of(FileWriterMP3::partial_path_of(fixtures::device_path("Rings/Evening.mp3")), partial));
-    ASSERT_EQ(std::filesystem::path(partial).parent_path(), std::filesystem::path(root.host("Rings")));
-    fixtures::write_file(partial, "half a ringtone");
-    for (const char* kept : {"Evening.mp3", "notes.txt", "Evening.mp3.part"}) fixtures::write_file(root.host("Rings/") + kept, "x");
+    // The partial file a writer makes, left behind as a killed run leaves it.
+    std::set<std::string> while_written;
+    {
+        FileWriterMP3 writer(fixtures::device_path("Rings/Evening.mp3"), false);
+        writer.on_data(coded(20000, 1));
+        while_written = names_in(root.host("Rings"));
+    }
+    ASSERT_EQ(while_written.size(), 1u);
+    const std::string partial = *while_written.begin();
+    fixtures::write_file(root.host("Rings/") + partial, "half a ringtone");
+    fixtures::write_file(root.host("Rings/Evening.mp3.vantrel-part"), "half a ringtone of an earlier version");
+    for (const char* kept : {"Evening.mp3", "notes.txt", "Evening.mp3.part", "vantrel-part.mp3"}) {
+        fixtures::write_file(root.host("Rings/") + kept, "x");
+    }
     FileWriterMP3::remove_partial_files(fixtures::device_path("Rings"));
-    EXPECT_EQ(names_in(root.host("Rings")), (std::set<std::string>{"Evening.mp3", "Evening.mp3.part", "notes.txt"}));
+    EXPECT_EQ(names_in(root.host("Rings")),
+              (std::set<std::string>{"Evening.mp3", "Evening.mp3.part", "notes.txt", "vantrel-part.mp3"}));
     FileWriterMP3::remove_partial_files(fixtures::device_path("Missing"));
+}
+
+// A ringtone that is a symbolic link is replaced at the file it names, which keeps its
+// permission bits; the link stays as it was. Left unfinished, the writer changes neither.
+TEST(FileWriterMP3, ALinkedTargetIsReplacedWhereItPointsKeepingItsMode) {
+    fixtures::DeviceRoot root;
+    const std::string real = root.host("Music/song.mp3");
+    const std::vector<std::pair<uint32_t, uint8_t>> blocks = {{20000, 1}, {300, 2}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // at (in Rings), to
+        bool finished;
+    };
+    const Case cases[] = {
+        {"a relative link", {{"song.mp3", "../Music/song.mp3"}}, true},
+        {"an absolute link", {{"song.mp3", real}}, true},
+        {"a chain of links", {{"song.mp3", "middle.mp3"}, {"middle.mp3", "../Music/song.mp3"}}, true},
+        {"a link, left unfinished", {{"song.mp3", "../Music/song.mp3"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root.host("Rings"));
+        std::filesystem::create_directories(root.host("Rings"));
+        fixtures::write_file(real, "old ringtone");
+        ASSERT_EQ(chmod(real.c_str(), 0604), 0);
+        std::set<std::string> links;
+        for (const auto& [at, to] : c.links) {
+            std::filesystem::create_symlink(to, root.host("Rings/" + at));
+            links.insert(at);
+        }
+        {
+            FileWriterMP3 writer(fixtures::device_path("Rings/song.mp3"), false);
+            for (auto [size, first] : blocks) writer.on_data(coded(size, first));
+            EXPECT_EQ(names_in(root.host("Music")).size(), 2u) << "the partial file beside the file replaced";
+            if (c.finished) {
+                EXPECT_TRUE(writer.finish());
+            }
+        }
+        for (const auto& [at, to] : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(root.host("Rings/" + at))) << at;
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(root.host("Rings/" + at), error).string(), to);
+        }
+        EXPECT_EQ(names_in(root.host("Rings")), links);
+        EXPECT_EQ(names_in(root.host("Music")), std::set<std::string>{"song.mp3"});
+        if (c.finished) {
+            EXPECT_TRUE(fixtures::read_bytes(real) == expected_bytes(blocks)) << "the new bytes";
+        } else {
+            EXPECT_EQ(fixtures::read_file(real), "old ringtone");
+        }
+        struct stat info;
+        ASSERT_EQ(stat(real.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0604u);
+    }
+}
+
+// Every name the host takes can be written: the partial file's name does not grow with it.
+TEST(FileWriterMP3, NamesAsLongAsTheHostTakesAreWritten) {
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("Rings"));
+    struct Case {
+        const char* what;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {"80 CJK characters (244 bytes)", std::u16string(80, u'\u97F3') + u".mp3"},
+        {"60 characters beyond the 16-bit range (244 bytes)", [] {
+             std::u16string name;
+             for (int i = 0; i < 60; ++i) name += u"\U0001F3B5";
+             return name + u".mp3";
+         }()},
+        {"255 ASCII characters", std::u16string(251, u'r') + u".mp3"},
+    };
+    const std::vector<std::pair<uint32_t, uint8_t>> blocks = {{20000, 1}, {300, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string host_name = std::filesystem::path(c.name).string();
+        ASSERT_LE(host_name.size(), 255u);
+        {
+            FileWriterMP3 writer(u"\\Rings\\" + c.name, false);
+            EXPECT_TRUE(writer.is_ok());
+            for (auto [size, first] : blocks) writer.on_data(coded(size, first));
+            EXPECT_TRUE(writer.finish());
+        }
+        EXPECT_TRUE(fixtures::read_bytes(root.host("Rings/" + host_name)) == expected_bytes(blocks)) << "the new bytes";
+        EXPECT_EQ(names_in(root.host("Rings")), std::set<std::string>{host_name});
+        std::filesystem::remove(root.host("Rings/" + host_name));
+    }
 }
 
 TEST(FileWriterMP3, WritesBlocksInOrderAroundItsBuffer) {

@@ -100,25 +100,32 @@ TEST(NothingLostJourney, AKillWhileReplacingARingtoneLeavesTheOldOneWhole) {
     ASSERT_TRUE(journey.key("Return"));
 
     // Killed once the new ringtone is well under way (wherever it is written).
-    const std::string partial = old_ringtone + ".vantrel-part";
-    auto written = [](const std::string& path) {
-        std::error_code error;
-        const auto size = fs::file_size(path, error);
-        return !error && size > 100000;
+    auto written = [&] {
+        for (const std::string& name : names_in(root.host("Windows/Rings"))) {
+            std::error_code error;
+            const auto size = fs::file_size(root.host("Windows/Rings/" + name), error);
+            if (!error && size > 100000) return true;
+        }
+        return false;
     };
-    ASSERT_TRUE(wait_until([&] { return written(partial) || written(old_ringtone); }, 180000)) << e2e::program_log(root);
+    ASSERT_TRUE(wait_until(written, 180000)) << e2e::program_log(root);
     ASSERT_TRUE(journey.signal(SIGKILL));
     journey.wait_exit(10000);
     ASSERT_FALSE(journey.running());
     EXPECT_TRUE(fixtures::read_bytes(old_ringtone) == old_bytes) << "the old ringtone changed";
-    EXPECT_EQ(names_in(root.host("Windows/Rings")), (std::vector<std::string>{"Old.mp3", "Old.mp3.vantrel-part"}));
+    // The old ringtone and one partial file beside it.
+    const std::vector<std::string> left = names_in(root.host("Windows/Rings"));
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1], "Old.mp3");
+    const std::string partial = left[0];
+    EXPECT_EQ(partial.rfind(".vantrel-part-", 0), 0u) << partial;
 
     // The next start removes what the killed run left, and nothing else.
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(logged(root, first_frame, 2)) << journey.program_output();
     EXPECT_EQ(names_in(root.host("Windows/Rings")), std::vector<std::string>{"Old.mp3"});
     EXPECT_TRUE(fixtures::read_bytes(old_ringtone) == old_bytes) << "the old ringtone changed";
-    EXPECT_NE(e2e::program_log(root).find("FileWriterMP3 removed partial file {\\Windows\\Rings\\Old.mp3.vantrel-part} result=true"),
+    EXPECT_NE(e2e::program_log(root).find("FileWriterMP3 removed partial file {\\Windows\\Rings\\" + partial + "} result=true"),
               std::string::npos);
     ASSERT_TRUE(journey.signal(SIGTERM));
     EXPECT_EQ(journey.wait_exit(20000), 0) << journey.program_output();

@@ -303,6 +303,103 @@ TEST(KernelFiles, MoveReplacesInOneStepOnlyWhenAsked) {
     EXPECT_EQ(fixtures::read_file(box.host("Folder/moved.mp3")), "new");
 }
 
+// A file written to replace another is made only where no entry has its name: a file or a
+// link planted there is neither truncated nor written through. It takes the permission bits
+// of the file it will replace, followed through its links.
+TEST(KernelFiles, ANewFileIsMadeOnlyWhereNothingHasItsNameWithTheModesOfItsModel) {
+    DeviceRoot box;
+    fixtures::write_file(box.host("model.mp3"), "model");
+    ASSERT_EQ(chmod(box.host("model.mp3").c_str(), 0604), 0);
+    std::filesystem::create_symlink("model.mp3", box.host("linked-model.mp3"));
+    fixtures::write_file(box.host("Elsewhere/victim.txt"), "victim");
+    fixtures::write_file(box.host("taken.mp3"), "taken");
+    std::filesystem::create_symlink(box.host("Elsewhere/victim.txt"), box.host("link.mp3"));
+    std::filesystem::create_symlink("Elsewhere/later.txt", box.host("dangling.mp3"));
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct Case {
+        const char16_t* name;
+        const char16_t* model;
+        DWORD error;  // ERROR_SUCCESS: made
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {u"\\new.mp3", u"\\model.mp3", ERROR_SUCCESS, 0604},
+        {u"\\through.mp3", u"\\linked-model.mp3", ERROR_SUCCESS, 0604},
+        {u"\\fresh.mp3", u"\\missing.mp3", ERROR_SUCCESS, 0666 & ~mask},
+        {u"\\taken.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
+        {u"\\TAKEN.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
+        {u"\\link.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
+        {u"\\dangling.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
+        {u"\\missing\\new.mp3", u"\\model.mp3", ERROR_PATH_NOT_FOUND, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::filesystem::path(std::u16string(c.name)).string();
+        SCOPED_TRACE(name);
+        SetLastError(0);
+        HANDLE h = platform::create_new_file_like(c.name, c.model);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.error == ERROR_SUCCESS);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        write_text(h, "new");
+        CloseHandle(h);
+        const std::string host = box.host(name.substr(1));
+        EXPECT_EQ(fixtures::read_file(host), "new");
+        struct stat info;
+        ASSERT_EQ(lstat(host.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+    EXPECT_EQ(fixtures::read_file(box.host("taken.mp3")), "taken");
+    EXPECT_EQ(fixtures::read_file(box.host("Elsewhere/victim.txt")), "victim");
+    EXPECT_FALSE(std::filesystem::exists(box.host("Elsewhere/later.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(box.host("link.mp3")));
+    EXPECT_TRUE(std::filesystem::is_symlink(box.host("dangling.mp3")));
+}
+
+// The file a path names once the links at its end are followed, as a device path: relative
+// and absolute links, chains of them, and a link to a file not made yet. A loop, or a link out
+// of the device's files, names none.
+TEST(KernelFiles, FinalPathFollowsTheLinksAtTheEnd) {
+    DeviceRoot box;
+    fixtures::write_file(box.host("Music/song.mp3"), "song");
+    fixtures::write_file(box.host("Windows/Rings/plain.mp3"), "plain");
+    auto link = [&](const std::string& to, const std::string& at) { std::filesystem::create_symlink(to, box.host(at)); };
+    link("../../Music/song.mp3", "Windows/Rings/relative.mp3");
+    link(box.host("Music/song.mp3"), "Windows/Rings/absolute.mp3");
+    link("relative.mp3", "Windows/Rings/chain.mp3");
+    link("../../Music/later.mp3", "Windows/Rings/later.mp3");
+    link("loop-b.mp3", "Windows/Rings/loop-a.mp3");
+    link("loop-a.mp3", "Windows/Rings/loop-b.mp3");
+    link("/etc/hostname", "Windows/Rings/outside.mp3");
+    link("../Music", "Windows/Tunes");
+    struct Case {
+        const char16_t* path;
+        const char16_t* final_path;  // null: none
+    };
+    const Case cases[] = {
+        {u"\\Windows\\Rings\\plain.mp3", u"\\Windows\\Rings\\plain.mp3"},
+        {u"\\Windows\\Rings\\missing.mp3", u"\\Windows\\Rings\\missing.mp3"},
+        {u"\\Windows\\Rings\\relative.mp3", u"\\Music\\song.mp3"},
+        {u"\\windows\\RINGS\\Absolute.mp3", u"\\Music\\song.mp3"},
+        {u"/Windows/Rings/chain.mp3", u"\\Music\\song.mp3"},
+        {u"\\Windows\\Rings\\later.mp3", u"\\Music\\later.mp3"},
+        {u"\\Windows\\Tunes\\song.mp3", u"\\Windows\\Tunes\\song.mp3"},
+        {u"\\Windows\\Rings\\loop-a.mp3", nullptr},
+        {u"\\Windows\\Rings\\outside.mp3", nullptr},
+        {u"\\..\\outside.mp3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::filesystem::path(std::u16string(c.path)).string());
+        std::u16string final_path = u"unchanged";
+        const bool found = platform::final_path_of(c.path, final_path);
+        EXPECT_EQ(found, c.final_path != nullptr);
+        if (found && c.final_path) {
+            EXPECT_EQ(final_path, c.final_path);
+        }
+    }
+}
+
 TEST(KernelFiles, AWriteBeyondTheRoomPutsInWhatFitsAndFails) {
     DeviceRoot box;
     HANDLE unlimited = open_file(u"\\other.bin", GENERIC_WRITE, CREATE_ALWAYS);
