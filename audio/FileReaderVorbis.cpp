@@ -6,6 +6,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "audio/PositionMath.h"
+#include "audio/VorbisSetupCheck.h"
 
 namespace audio {
 
@@ -53,7 +54,9 @@ long vorbis_tell(void* source) { return static_cast<long>(file_of(source).positi
 }  // namespace
 
 FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0), vf_(std::make_unique<OggVorbis_File>()) {
-    if (!file_.is_open()) {
+    // Only a file that starts with a page of a Vorbis stream is one; any other would be
+    // searched for a page, and an MP3 with an Ogg stream behind it taken for the Ogg.
+    if (!file_.is_open() || !vorbis_headers_sound(file_, 0)) {
         return;
     }
     const ov_callbacks callbacks = {vorbis_read, vorbis_seek, vorbis_close, vorbis_tell};
@@ -61,7 +64,13 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0),
         return;
     }
     info_ = ov_info(vf_.get(), -1);
-    if (info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate) {
+    if (!later_links_sound()) {
+        ov_clear(vf_.get());
+        info_ = nullptr;
+        return;
+    }
+    // The header's rate is a 32-bit unsigned number; the reader's rates are ints.
+    if (info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate || info_->rate > INT_MAX) {
         ov_clear(vf_.get());
         info_ = nullptr;
         return;
@@ -75,6 +84,18 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0),
         bitrate = info_->bitrate_nominal;
     }
     bitrate_ = static_cast<int>(std::clamp<long>(bitrate, 0, INT_MAX));
+}
+
+bool FileReaderVorbis::later_links_sound() {
+    // Each link of a chained file has headers of its own, which the library has read while
+    // opening; nothing is decoded before the first read.
+    for (int link = 1; link < vf_->links; ++link) {
+        const ogg_int64_t offset = vf_->offsets[link];
+        if (offset < 0 || offset > UINT32_MAX || !vorbis_headers_sound(file_, static_cast<uint32_t>(offset))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 FileReaderVorbis::~FileReaderVorbis() {
@@ -107,7 +128,8 @@ int FileReaderVorbis::get_length() {
 
 int FileReaderVorbis::get_position() {
     NodeGuard guard(lock_);
-    return info_ != nullptr ? clamp_to_int(std::max<ogg_int64_t>(ov_pcm_tell(vf_.get()), 0)) : 0;
+    // A damaged stream may decode past the length its last page gives, or seek beyond it.
+    return info_ != nullptr ? clamp_to_int(std::clamp<ogg_int64_t>(ov_pcm_tell(vf_.get()), 0, get_length())) : 0;
 }
 
 void FileReaderVorbis::seek(int position) {
@@ -128,7 +150,13 @@ void FileReaderVorbis::read(AudioBlock& out, int frames) {
         return;
     }
     const int channels = info_->channels;
-    const int n = std::min(frames, kMaxFramesPerRead);
+    // Nothing past the length is handed out, so positions and spans stay inside it.
+    const int64_t left = int64_t{get_length()} - ov_pcm_tell(vf_.get());
+    if (left <= 0) {
+        ended_ = true;
+        return;
+    }
+    const int n = static_cast<int>(std::min<int64_t>({frames, kMaxFramesPerRead, left}));
     skinner::SharedBuffer bytes(static_cast<uint32_t>(channels) * n * 2);
     long got = 0;
     int bitstream = 0;

@@ -29,6 +29,8 @@ public:
     void read(AudioBlock& out, int frames) override;
 
 private:
+    bool later_links_sound();
+
     skinner::File file_;
     std::unique_ptr<OggVorbis_File> vf_;
     vorbis_info* info_ = nullptr;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "audio/OggPage.h"
 #include "audio/SpanConverter.h"
 #include "tests/audio/support/DecodeFixtures.h"
 
@@ -24,6 +30,61 @@ std::vector<int16_t> oggdec_samples(const DeviceRoot& root, const std::string& n
 }
 
 bool have_tools() { return fixtures::have_program("sox") && fixtures::have_program("oggenc") && fixtures::have_program("oggdec"); }
+
+uint32_t bits_at(const std::vector<uint8_t>& bytes, size_t bit, int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i, ++bit) value |= static_cast<uint32_t>((bytes[bit / 8] >> (bit % 8)) & 1) << i;
+    return value;
+}
+
+// The file with one bit of its first codebook's length table flipped, and the page's checksum
+// made right again, so that the decoder takes the page: a length one longer (the code is then
+// under-populated) or one shorter (over-populated). Empty when the codebook is not laid out as
+// oggenc lays it out (unordered and not sparse).
+std::vector<uint8_t> with_first_book_length_changed(std::vector<uint8_t> bytes, bool longer) {
+    const std::string magic = "\x05vorbis";
+    const auto setup = std::search(bytes.begin(), bytes.end(), magic.begin(), magic.end());
+    if (setup == bytes.end()) return {};
+    const size_t book = (static_cast<size_t>(setup - bytes.begin()) + 8) * 8;
+    if (bits_at(bytes, book, 24) != 0x564342 || bits_at(bytes, book + 64, 2) != 0) return {};
+    const uint32_t entries = bits_at(bytes, book + 40, 24);
+    for (uint32_t entry = 0; entry < entries; ++entry) {
+        const size_t bit = book + 66 + 5 * entry;
+        if (((bits_at(bytes, bit, 1) == 0) != longer) || bits_at(bytes, bit, 5) == 31) continue;
+        bytes[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+        size_t at = 0;
+        while (auto page = audio::parse_ogg_page_header({bytes.data() + at, bytes.size() - at})) {
+            if (bit / 8 < at + page->page_size()) {
+                audio::set_ogg_page_checksum({bytes.data() + at, page->page_size()});
+                return bytes;
+            }
+            at += page->page_size();
+        }
+    }
+    return {};
+}
+
+// Opens the file as the program does and, when it opens, decodes it all, seeks and decodes
+// again; true when it opened. Run in a child process: the damage may kill it.
+bool opened_and_decoded(const std::u16string& path) {
+    auto format = audio::AudioFormat::create_for_file(path);
+    if (format == nullptr) return false;
+    fixtures::pull_all(*format->get_source(), 4096);
+    format->get_reader()->seek(format->get_reader()->get_length() / 2);
+    fixtures::pull_all(*format->get_source(), 4096);
+    return true;
+}
+
+// What this process has read through system calls so far.
+uint64_t bytes_read_by_process() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -213,5 +274,133 @@ TEST(FileReaderVorbis, RefusesOtherFiles) {
         reader.read(block, 100);
         EXPECT_TRUE(block.empty());
         EXPECT_EQ(reader.get_length(), 0);
+    }
+}
+
+TEST(FileReaderVorbis, RefusesCodebooksWhoseLengthsAreNotACompleteCode) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 3 sine 220-2000 sine 3000-300 vol 0.7"));
+    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -s 1 -o one.ogg src.wav && oggenc -Q -s 2 -o two.ogg src.wav"));
+    const auto one = fixtures::read_bytes(root.host("one.ogg"));
+    const auto two = fixtures::read_bytes(root.host("two.ogg"));
+    auto chain = [](std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"under.ogg", with_first_book_length_changed(one, true)},
+        {"over.ogg", with_first_book_length_changed(one, false)},
+        // Each link of a chained file has codebooks of its own.
+        {"second_link.ogg", chain(one, with_first_book_length_changed(two, true))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        EXPECT_EXIT(std::_Exit(opened_and_decoded(device_path(c.name)) ? 1 : 0), ::testing::ExitedWithCode(0), "") << c.name;
+    }
+    // The converter says so and ends, instead of being killed.
+    const std::string program = std::string(VANTREL_TEST_BINARY_DIR) + "/bench/convert-span/convert-span";
+    const int status = fixtures::run_command(root.environment() + " " + program + " '" + root.host("under.ogg") + "' '" +
+                                             root.host("out.mp3") + "' 0 1 2>'" + root.host("err.txt") + "'");
+    EXPECT_TRUE(status > 0 && status < 128) << status;
+    EXPECT_NE(fixtures::read_file(root.host("err.txt")).find("unreadable or unsupported input"), std::string::npos);
+    // The unchanged files and their chain still play.
+    for (const char* name : {"one.ogg", "two.ogg"}) {
+        EXPECT_EXIT(std::_Exit(opened_and_decoded(device_path(name)) ? 1 : 0), ::testing::ExitedWithCode(1), "") << name;
+    }
+    fixtures::write_bytes(root.host("chain.ogg"), chain(one, two));
+    auto format = audio::AudioFormat::create_for_file(device_path("chain.ogg"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(fixtures::pull_all(*format->get_source(), 4096).bytes.size(), 2u * 2 * 2 * 3 * 44100);
+}
+
+TEST(FileReaderVorbis, TakesEveryEncodersStreams) {
+    if (!have_tools() || !fixtures::have_program("ffmpeg")) GTEST_SKIP() << "needs sox, vorbis-tools and ffmpeg";
+    DeviceRoot root;
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 2 sine 220-2000 sine 3000-300 vol 0.7"));
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 8000 -c 1 -b 16 src8.wav synth 2 sine 220-2000 vol 0.7"));
+    struct Case {
+        const char* name;
+        const char* encode;
+        int rate, channels;
+    } cases[] = {
+        {"q-1.ogg", "oggenc -Q -q -1 -o q-1.ogg src.wav", 44100, 2},
+        {"q0.ogg", "oggenc -Q -q 0 -o q0.ogg src.wav", 44100, 2},
+        {"q5.ogg", "oggenc -Q -q 5 -o q5.ogg src.wav", 44100, 2},
+        {"q10.ogg", "oggenc -Q -q 10 -o q10.ogg src.wav", 44100, 2},
+        {"ff.ogg", "ffmpeg -v error -y -i src.wav -c:a vorbis -strict -2 ff.ogg", 44100, 2},
+        {"mono8k.ogg", "oggenc -Q -o mono8k.ogg src8.wav", 8000, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fixtures::run_in(root, c.encode)) << c.encode;
+        auto format = audio::AudioFormat::create_for_file(device_path(c.name));
+        ASSERT_NE(format, nullptr) << c.name;
+        EXPECT_EQ(format->get_name(), u"Vorbis") << c.name;
+        EXPECT_EQ(format->get_reader()->get_sample_rate(), c.rate) << c.name;
+        EXPECT_EQ(format->get_reader()->get_channels(), c.channels) << c.name;
+        const auto pulled = fixtures::pull_all(*format->get_source(), 4096);
+        EXPECT_TRUE(pulled.ended) << c.name;
+        // ffmpeg's encoder may round the length up to its block.
+        EXPECT_NEAR(static_cast<double>(pulled.bytes.size()) / (2 * c.channels), 2.0 * c.rate, 2048) << c.name;
+    }
+}
+
+TEST(FileReaderVorbis, LeavesFilesThatDoNotStartWithAnOggPageToOtherReaders) {
+    if (!have_tools() || !fixtures::have_program("lame")) GTEST_SKIP() << "needs sox, vorbis-tools and lame";
+    DeviceRoot root;
+    ASSERT_TRUE(fixtures::make_mp3(root.host("a.mp3"), {.tone = {.seconds = 2.0}}));
+    ASSERT_TRUE(make_ogg(root, "b.ogg", 44100, 2, 5.0));
+    auto bytes = fixtures::read_bytes(root.host("a.mp3"));
+    const auto ogg = fixtures::read_bytes(root.host("b.ogg"));
+    bytes.insert(bytes.end(), ogg.begin(), ogg.end());
+    fixtures::write_bytes(root.host("both.mp3"), bytes);
+    auto format = audio::AudioFormat::create_for_file(device_path("both.mp3"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->get_name(), u"mp3");
+    EXPECT_NEAR(format->get_reader()->get_duration(), 2.0, 0.1);
+
+    // A large file of zeros is refused without being searched for a page to its end.
+    const std::string zeros = root.host("zeros.ogg");
+    { std::ofstream create(zeros); }
+    ASSERT_EQ(truncate(zeros.c_str(), 1 << 30), 0);
+    const uint64_t before = bytes_read_by_process();
+    audio::FileReaderVorbis reader(device_path("zeros.ogg"));
+    EXPECT_FALSE(reader.is_open());
+    EXPECT_LT(bytes_read_by_process() - before, 1u << 20);
+}
+
+TEST(FileReaderVorbis, NeverGoesPastTheLengthItReports) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 2, 4.0));
+    // The last page's granule position, and with it the length, says 1 s; the pages hold 4 s.
+    auto bytes = fixtures::read_bytes(root.host("v.ogg"));
+    size_t at = 0;
+    size_t last = 0;
+    while (auto page = audio::parse_ogg_page_header({bytes.data() + at, bytes.size() - at})) {
+        last = at;
+        at += page->page_size();
+    }
+    for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = static_cast<uint8_t>(uint64_t{44100} >> (8 * i));
+    audio::set_ogg_page_checksum({bytes.data() + last, bytes.size() - last});
+    fixtures::write_bytes(root.host("short.ogg"), bytes);
+
+    audio::FileReaderVorbis reader(device_path("short.ogg"));
+    ASSERT_TRUE(reader.is_open());
+    ASSERT_EQ(reader.get_length(), 44100);
+    const auto pulled = fixtures::pull_all(reader, 4096);
+    EXPECT_TRUE(pulled.ended);
+    EXPECT_EQ(pulled.bytes.size(), 4u * 44100);
+    EXPECT_EQ(reader.get_position(), 44100);
+    EXPECT_TRUE(reader.at_end());
+    for (int position : {22050, 44099, 0}) {
+        reader.seek(position);
+        EXPECT_EQ(reader.get_position(), position);
+        EXPECT_EQ(fixtures::pull_all(reader, 4096).bytes.size(), 4u * (44100 - position)) << position;
+        EXPECT_EQ(reader.get_position(), 44100) << position;
     }
 }
