@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -91,6 +92,10 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
+// A temporary file is named after the file it replaces, this suffix and random characters.
+constexpr const char* temporary_suffix = ".tmp.";
+constexpr size_t temporary_random = 6;
+
 // The file a chain of symbolic links ends at (the path itself when it is none): a store kept
 // elsewhere through a link stays a link.
 std::string final_target(const std::string& path) {
@@ -109,11 +114,35 @@ std::string final_target(const std::string& path) {
     return at.lexically_normal().string();
 }
 
-// A crash at any point leaves either the old file or the new one, never a mix.
-bool replace_file(const std::string& link, const std::string& bytes) {
-    const std::string path = final_target(link);
-    std::string temporary = path + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// The temporary files of writers that died before renaming theirs. Every writer makes its file
+// only while it holds the lock, so none of them is in use while the caller holds it.
+void remove_leftovers(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + temporary_suffix;
+    int folder = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return;
+    }
+    DIR* entries = fdopendir(folder);
+    if (entries == nullptr) {
+        close(folder);
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + temporary_random && name.starts_with(prefix)) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// A crash at any point leaves either the old file or the new one, never a mix. The new content
+// goes to a file made new under a name of its own, so nothing that lies at another name is
+// followed or cut short, and no two writers share one.
+bool replace_file(const std::string& path, const std::string& bytes) {
+    std::string temporary = path + temporary_suffix + std::string(temporary_random, 'X');
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -184,12 +213,12 @@ public:
         }
         refresh();
         bool created = false;
-        if (doc_.keys.find(fold(full)) == doc_.keys.end()) {
-            LONG error = change([&](Keys& keys) {
-                if (keys.find(fold(full)) != keys.end()) {
+        if (doc_.find(*parts) == nullptr) {
+            LONG error = change([&](Document& doc) {
+                if (doc.find(*parts) != nullptr) {
                     return false;  // another process made it meanwhile
                 }
-                add_key(keys, *parts);
+                doc.add(*parts);
                 created = true;
                 return true;
             });
@@ -197,9 +226,11 @@ public:
                 return error;
             }
         }
+        std::u16string stored_path;
+        doc_.find(*parts, &stored_path);
         uintptr_t value = next_handle_;
         next_handle_ += 4;
-        handles_[value] = OpenKey{doc_.keys.at(fold(full)).path, access};
+        handles_[value] = OpenKey{std::move(stored_path), access};
         *result = reinterpret_cast<HKEY>(value);
         if (disposition != nullptr) {
             *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -255,13 +286,17 @@ public:
             std::fprintf(stderr, "RegSetValueExW: value type %u is not supported\n", type);
             return ERROR_INVALID_PARAMETER;
         }
-        Value value;
-        value.name = name != nullptr ? name : u"";
-        value.type = type;
-        value.data.assign(data, data + size);
-        return change([&](Keys& keys) {
-            auto parts = split_key_path(*path);
-            add_key(keys, *parts).values[fold(value.name)] = value;
+        auto parts = split_key_path(*path);
+        const std::u16string value_name = name != nullptr ? name : u"";
+        return change([&](Document& doc) {
+            Value& value = doc.add(*parts).values[fold(value_name)];
+            if (value.name != value_name || value.type != type || value.data.size() != size ||
+                (size != 0 && std::memcmp(value.data.data(), data, size) != 0)) {
+                value.name = value_name;
+                value.type = type;
+                value.data.assign(data, data + size);
+                value.changed = true;
+            }
             return true;
         });
     }
@@ -273,9 +308,10 @@ public:
             return last_access_error_;
         }
         bool found = false;
-        LONG error = change([&](Keys& keys) {
-            auto key = keys.find(fold(*path));
-            found = key != keys.end() && key->second.values.erase(fold(name != nullptr ? name : u"")) > 0;
+        auto parts = split_key_path(*path);
+        LONG error = change([&](Document& doc) {
+            Key* key = doc.find(*parts);
+            found = key != nullptr && key->values.erase(fold(name != nullptr ? name : u"")) > 0;
             return found;
         });
         if (error != ERROR_SUCCESS) {
@@ -330,12 +366,13 @@ private:
     }
 
     const Value* find_value(const std::u16string& path, LPCWSTR name) const {
-        auto key = doc_.keys.find(fold(path));
-        if (key == doc_.keys.end()) {
+        auto parts = split_key_path(path);
+        const Key* key = parts ? doc_.find(*parts) : nullptr;
+        if (key == nullptr) {
             return nullptr;
         }
-        auto value = key->second.values.find(fold(name != nullptr ? name : u""));
-        return value == key->second.values.end() ? nullptr : &value->second;
+        auto value = key->values.find(fold(name != nullptr ? name : u""));
+        return value == key->values.end() ? nullptr : &value->second;
     }
 
     // Rereads the file when its bytes changed since the last load (another process
@@ -377,26 +414,31 @@ private:
         std::string path = registry_file_path();
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-        FileLock file_lock(path + ".lock");
+        // Every writer locks beside the file itself, whether it reaches it through a link or not.
+        const std::string file = final_target(path);
+        FileLock file_lock(file + ".lock");
         if (!file_lock.held()) {
-            std::fprintf(stderr, "registry: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "registry: cannot lock %s: %s\n", file.c_str(), std::strerror(errno));
             return ERROR_ACCESS_DENIED;
         }
         if (!refresh()) {
             return read_error_;
         }
-        Document doc = doc_;
-        if (!apply(doc.keys)) {
+        if (file != cleaned_) {
+            remove_leftovers(file);
+            cleaned_ = file;
+        }
+        if (!apply(doc_)) {
             return ERROR_SUCCESS;
         }
-        std::string bytes = serialise(doc);
-        if (!replace_file(path, bytes)) {
+        std::string bytes = serialise(doc_);
+        if (!replace_file(file, bytes)) {
             std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            // Memory holds the change the file did not take: the next use reads the file again.
+            path_.clear();
+            bytes_.clear();
             return ERROR_WRITE_FAULT;
         }
-        // As another process would read it back: the lines the new values took.
-        doc_ = parse(bytes, path, false);  // its bad lines were reported when it was read
-        path_ = path;
         bytes_ = std::move(bytes);
         return ERROR_SUCCESS;
     }
@@ -405,6 +447,7 @@ private:
     std::string path_;
     std::string bytes_;
     Document doc_;
+    std::string cleaned_;  // the file whose dead writers' temporary files are gone
     bool read_failure_told_ = false;
     LONG read_error_ = ERROR_SUCCESS;
     std::map<uintptr_t, OpenKey> handles_;

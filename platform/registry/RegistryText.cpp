@@ -1,8 +1,8 @@
 #include "platform/registry/RegistryText.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "platform/kernel/Core.h"
 #include "platform/text/Text.h"
@@ -72,18 +72,23 @@ std::optional<std::u16string> unescape(std::string_view text) {
 }
 
 bool is_root_name(std::u16string_view name) {
+    const std::u16string folded = fold(name);
     for (const char16_t* root : root_names) {
-        if (fold(name) == fold(root)) {
+        if (folded == fold(root)) {
             return true;
         }
     }
     return false;
 }
 
-void append_key_line(std::string& out, const Key& key) {
+void append_key_line(std::string& out, std::u16string_view path) {
     out += '[';
-    escape_into(out, key.path, true);
-    out += "]\n";
+    escape_into(out, path, true);
+    out += ']';
+}
+
+bool ends_with_terminator(const std::vector<BYTE>& data) {
+    return data.size() >= 2 && data[data.size() - 1] == 0 && data[data.size() - 2] == 0;
 }
 
 std::string value_text(const Value& value) {
@@ -97,13 +102,37 @@ std::string value_text(const Value& value) {
         std::snprintf(text, sizeof text, "dword:%08X", v);
         out += text;
     } else {
-        std::u16string units(value.data.size() / 2, u'\0');
+        // The terminator a string is stored with is no part of its text.
+        const bool terminated = ends_with_terminator(value.data);
+        std::u16string units(value.data.size() / 2 - (terminated ? 1 : 0), u'\0');
         copy_bytes(units.data(), value.data.data(), units.size() * 2);
-        out += "sz:\"";
+        out += terminated ? "text:\"" : "sz:\"";
         escape_into(out, units, false);
         out += '"';
     }
     return out;
+}
+
+// The string of a text: or sz: value's quoted field, with the terminator text: implies.
+std::optional<std::vector<BYTE>> string_data(std::string_view data) {
+    const bool terminated = data.starts_with("text:\"");
+    if (!terminated && !data.starts_with("sz:\"")) {
+        return std::nullopt;
+    }
+    const size_t quote = data.find('"');
+    if (data.size() < quote + 2 || data.back() != '"') {
+        return std::nullopt;
+    }
+    auto units = unescape(data.substr(quote + 1, data.size() - quote - 2));
+    if (!units) {
+        return std::nullopt;
+    }
+    if (terminated) {
+        units->push_back(u'\0');
+    }
+    std::vector<BYTE> bytes(units->size() * 2);
+    copy_bytes(bytes.data(), units->data(), bytes.size());
+    return bytes;
 }
 
 }  // namespace
@@ -137,99 +166,137 @@ std::optional<std::vector<std::u16string>> split_key_path(std::u16string_view pa
     return parts;
 }
 
-Key& add_key(Keys& keys, const std::vector<std::u16string>& parts) {
-    std::u16string path;
-    Key* key = nullptr;
+Document::Document() {
+    keys_.push_back(std::make_unique<Key>());
+}
+
+Key* Document::find(const std::vector<std::u16string>& parts, std::u16string* stored_path) const {
+    Key* key = &top();
     for (const std::u16string& part : parts) {
-        if (!path.empty()) {
-            path += u'\\';
+        auto child = key->children.find(fold(part));
+        if (child == key->children.end()) {
+            return nullptr;
         }
-        path += part;
-        Key& entry = keys[fold(path)];
-        if (entry.path.empty()) {
-            entry.path = path;
+        key = child->second;
+        if (stored_path != nullptr) {
+            if (!stored_path->empty()) {
+                *stored_path += u'\\';
+            }
+            *stored_path += key->name;
         }
-        key = &entry;
+    }
+    return key;
+}
+
+Key& Document::add(const std::vector<std::u16string>& parts) {
+    Key* key = &top();
+    for (const std::u16string& part : parts) {
+        auto [child, made] = key->children.try_emplace(fold(part), nullptr);
+        if (made) {
+            keys_.push_back(std::make_unique<Key>());
+            child->second = keys_.back().get();
+            child->second->name = part;
+        }
+        key = child->second;
     }
     return *key;
 }
 
-std::string serialise(const Document& doc) {
+std::string serialise(Document& doc) {
     std::string out;
-    if (doc.lines.empty()) {
-        out = "; Vantrel registry: [key], then \"name\"=dword:XXXXXXXX or \"name\"=sz:\"UTF-16 units\"\n";
-    }
-    std::map<std::u16string, std::vector<std::u16string>> written;  // values with a line, by key
-    std::map<std::u16string, bool> keyed;                            // keys with a line
-    for (const Line& line : doc.lines) {
-        if (line.kind == Line::value_line) {
-            written[line.key].push_back(line.value);
-        } else if (line.kind == Line::key_line) {
-            keyed[line.key] = true;
-        }
-    }
-    auto is_written = [&](const std::u16string& key, const std::u16string& value) {
-        auto names = written.find(key);
-        return names != written.end() && std::find(names->second.begin(), names->second.end(), value) != names->second.end();
+    std::vector<Line> lines;
+    lines.reserve(doc.lines.size());
+    auto emit = [&](Line::Kind kind, std::string text, Key* key, const std::u16string& value) {
+        out += text;
+        out += '\n';
+        lines.push_back(Line{kind, std::move(text), key, value});
     };
-    auto add_new_values = [&](const std::u16string& folded) {
-        auto key = doc.keys.find(folded);
-        if (key == doc.keys.end()) return;
-        for (const auto& [name, value] : key->second.values) {
-            if (!is_written(folded, name)) {
-                out += value_text(value);
-                out += '\n';
-                written[folded].push_back(name);
+    if (doc.lines.empty()) {
+        emit(Line::verbatim,
+             "; Vantrel registry: [key], then \"name\"=dword:XXXXXXXX, \"name\"=text:\"string\" (stored with its "
+             "terminator) or \"name\"=sz:\"UTF-16 units\"",
+             nullptr, u"");
+    }
+    std::set<const Key*> placed;  // keys whose new values have their lines
+    auto add_new_values = [&](Key* key) {
+        if (!placed.insert(key).second) {
+            return;
+        }
+        for (auto& [name, value] : key->values) {
+            if (!value.has_line) {
+                emit(Line::value_line, value_text(value), key, name);
+                value.has_line = true;
+                value.changed = false;
             }
         }
     };
     // A section runs to the next line that opens a key, readable or not.
-    const std::u16string* section = nullptr;
-    for (const Line& line : doc.lines) {
+    Key* section = nullptr;
+    for (Line& line : doc.lines) {
         const bool opens = line.kind == Line::key_line || (line.kind == Line::verbatim && line.text.starts_with('['));
         if (opens && section) {
-            add_new_values(*section);
+            add_new_values(section);
             section = nullptr;
         }
         switch (line.kind) {
         case Line::key_line:
-            section = &line.key;
-            out += line.text;
-            out += '\n';
+            section = line.key;
+            emit(line.kind, std::move(line.text), line.key, u"");
             break;
         case Line::value_line: {
-            auto key = doc.keys.find(line.key);
-            if (key == doc.keys.end()) break;
-            auto value = key->second.values.find(line.value);
-            if (value == key->second.values.end()) break;  // deleted
-            const std::string now = value_text(value->second);
-            out += now == line.canonical ? line.text : now;
-            out += '\n';
+            auto value = line.key->values.find(line.value);
+            if (value == line.key->values.end()) break;  // deleted
+            if (value->second.changed) {
+                line.text = value_text(value->second);
+                value->second.changed = false;
+            }
+            value->second.has_line = true;
+            emit(line.kind, std::move(line.text), line.key, line.value);
             break;
         }
         case Line::verbatim:
-            out += line.text;
-            out += '\n';
+            emit(line.kind, std::move(line.text), nullptr, u"");
             break;
         }
     }
     if (section) {
-        add_new_values(*section);
+        add_new_values(section);
     }
-    for (const auto& [folded, key] : doc.keys) {
-        if (!keyed.count(folded)) {
-            append_key_line(out, key);
-            add_new_values(folded);
+    // Keys without a line, in order: those that hold values or no keys (the keys above them
+    // need none, as reading a key's line makes every key above it).
+    std::u16string path;
+    std::vector<std::pair<Key*, size_t>> stack;  // a key, and the length of the path above it
+    for (auto child = doc.top().children.rbegin(); child != doc.top().children.rend(); ++child) {
+        stack.emplace_back(child->second, 0);
+    }
+    while (!stack.empty()) {
+        auto [key, above] = stack.back();
+        stack.pop_back();
+        path.resize(above);
+        if (above != 0) {
+            path += u'\\';
+        }
+        path += key->name;
+        if (!key->has_line && (!key->values.empty() || key->children.empty())) {
+            std::string text;
+            append_key_line(text, path);
+            emit(Line::key_line, std::move(text), key, u"");
+            key->has_line = true;
+            add_new_values(key);
+        }
+        for (auto child = key->children.rbegin(); child != key->children.rend(); ++child) {
+            stack.emplace_back(child->second, path.size());
         }
     }
+    doc.lines = std::move(lines);
     return out;
 }
 
 Document parse(const std::string& text, const std::string& file, bool report) {
     Document result;
-    const Key* current = nullptr;
-    std::map<std::pair<std::u16string, std::u16string>, size_t> value_lines;  // the line of each value
-    std::vector<size_t> superseded;
+    Key* current = nullptr;
+    std::map<std::pair<const Key*, std::u16string>, size_t> value_lines;  // the line of each value
+    std::vector<bool> superseded;
     size_t line_start = 0;
     int line_number = 0;
     while (line_start < text.size()) {
@@ -248,7 +315,10 @@ Document parse(const std::string& text, const std::string& file, bool report) {
                 std::fprintf(stderr, "registry: %s line %d kept as it is: %s\n", file.c_str(), line_number, what);
             }
         };
-        auto keep = [&] { result.lines.push_back(std::move(entry)); };
+        auto keep = [&] {
+            result.lines.push_back(std::move(entry));
+            superseded.push_back(false);
+        };
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -270,9 +340,10 @@ Document parse(const std::string& text, const std::string& file, bool report) {
                 keep();
                 continue;
             }
-            current = &add_key(result.keys, *parts);
+            current = &result.add(*parts);
+            current->has_line = true;
             entry.kind = Line::key_line;
-            entry.key = fold(current->path);
+            entry.key = current;
             keep();
             continue;
         }
@@ -300,14 +371,13 @@ Document parse(const std::string& text, const std::string& file, bool report) {
                 value.data.resize(4);
                 std::memcpy(value.data.data(), &*v, 4);
             }
-        } else if (data.starts_with("sz:\"") && data.size() >= 5 && data.back() == '"') {
-            auto units = unescape(data.substr(4, data.size() - 5));
-            if (!units) {
+        } else if (data.starts_with("sz:") || data.starts_with("text:")) {
+            auto bytes = string_data(data);
+            if (!bytes) {
                 bad = "bad string";
             } else {
                 value.type = REG_SZ;
-                value.data.resize(units->size() * 2);
-                copy_bytes(value.data.data(), units->data(), value.data.size());
+                value.data = std::move(*bytes);
             }
         } else {
             bad = "unknown value type";
@@ -320,24 +390,30 @@ Document parse(const std::string& text, const std::string& file, bool report) {
             keep();
             continue;
         }
-        value.name = *name;
+        value.name = std::move(*name);
+        value.has_line = true;
         entry.kind = Line::value_line;
-        entry.key = fold(current->path);
+        entry.key = current;
         entry.value = fold(value.name);
-        entry.canonical = value_text(value);
         // A name given twice: the later line holds the value, the earlier one is not written back.
-        auto [earlier, first] = value_lines.try_emplace({entry.key, entry.value}, result.lines.size());
+        auto [earlier, first] = value_lines.try_emplace({current, entry.value}, result.lines.size());
         if (!first) {
-            superseded.push_back(earlier->second);
+            superseded[earlier->second] = true;
             earlier->second = result.lines.size();
         }
-        result.keys[entry.key].values[entry.value] = std::move(value);
+        current->values[entry.value] = std::move(value);
         keep();
     }
-    std::sort(superseded.begin(), superseded.end());
-    for (auto index = superseded.rbegin(); index != superseded.rend(); ++index) {
-        result.lines.erase(result.lines.begin() + static_cast<std::ptrdiff_t>(*index));
+    size_t kept = 0;
+    for (size_t index = 0; index < result.lines.size(); ++index) {
+        if (!superseded[index]) {
+            if (kept != index) {
+                result.lines[kept] = std::move(result.lines[index]);
+            }
+            ++kept;
+        }
     }
+    result.lines.resize(kept);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/Core.h"
 #include "tests/fixtures/DeviceRoot.h"
@@ -31,8 +32,29 @@ LONG set_string(HKEY key, const char16_t* name, const std::u16string& text) {
                           static_cast<DWORD>(text.size() * 2));
 }
 
+std::string tool(const std::string& environment, const std::string& arguments) {
+    return "env " + environment + " " + fixtures::helper_program("registry_tool") + " " + arguments;
+}
+
 std::string tool(const fixtures::DeviceRoot& root, const std::string& arguments) {
-    return "env " + root.environment() + " " + fixtures::helper_program("registry_tool") + " " + arguments;
+    return tool(root.environment(), arguments);
+}
+
+// The names in a host folder, sorted.
+std::vector<std::string> folder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes the store read its file again, as another process would, by rewriting it with the
+// same content and one more line end.
+void reread_store(const fixtures::DeviceRoot& root) {
+    const std::string store = root.host("Windows/registry");
+    fixtures::write_file(store, fixtures::read_file(store) + "\n");
 }
 
 TEST(PlatformRegistry, StoreLivesUnderTheDeviceRootOrTheConfigFolder) {
@@ -227,11 +249,9 @@ TEST(PlatformRegistry, BadContentReadsAsEmptyKeysAndIsKeptByTheNextWrite) {
     EXPECT_EQ(size, 6u);
     EXPECT_EQ(set_dword(key, u"Flicker", 0), ERROR_SUCCESS);
     EXPECT_EQ(set_string(system, u"Added", u"new"), ERROR_SUCCESS);
-    // What it could not read stays where it was, byte for byte; the new values join their keys.
-    EXPECT_EQ(fixtures::read_file(store), zeph + "\"Flicker\"=dword:00000000\n" + rest + "\"Added\"=sz:\"new\"\n" +
-                                              "[HKEY_CURRENT_USER]\n"
-                                              "[HKEY_CURRENT_USER\\Software]\n"
-                                              "[HKEY_LOCAL_MACHINE]\n");
+    // What it could not read stays where it was, byte for byte; the new values join their keys,
+    // and the keys above those need no line of their own.
+    EXPECT_EQ(fixtures::read_file(store), zeph + "\"Flicker\"=dword:00000000\n" + rest + "\"Added\"=sz:\"new\"\n");
     EXPECT_GE(platform::registry_load_problems(), 8);
     RegCloseKey(system);
     RegCloseKey(key);
@@ -326,6 +346,175 @@ TEST(PlatformRegistry, AStoreItCannotReadIsNeverWrittenOver) {
     EXPECT_NE(said.find("cannot read"), std::string::npos) << said;
 }
 
+// The new content is made in a file of its own, beside the file it replaces (the link's target
+// when the store is a link), under a lock beside that same file: whatever lies at a name
+// another writer might use is neither followed nor cut short.
+TEST(PlatformRegistry, TheNewContentIsMadeInAFileOfItsOwnBesideTheStore) {
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("Windows"));
+    std::filesystem::create_directories(root.host("Elsewhere"));
+    struct Case {
+        const char* what;
+        bool link;           // Windows/registry is a link to Elsewhere/registry
+        const char* planted; // a name beside the store's file that must stay as it is
+        bool planted_is_link;
+    };
+    const Case cases[] = {
+        {"a link at the old temporary name", false, "Windows/registry.tmp", true},
+        {"a file at the old temporary name", false, "Windows/registry.tmp", false},
+        {"a link beside a linked store's file", true, "Elsewhere/registry.tmp", true},
+        {"a file beside a linked store's file", true, "Elsewhere/registry.tmp", false},
+    };
+    const std::string victim = root.host("victim");
+    DWORD n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Windows", "Elsewhere"}) {
+            std::filesystem::remove_all(root.host(name));
+            std::filesystem::create_directories(root.host(name));
+        }
+        fixtures::write_file(victim, "not the store's");
+        const std::string file = root.host(c.link ? "Elsewhere/registry" : "Windows/registry");
+        if (c.link) {
+            std::filesystem::create_symlink(file, root.host("Windows/registry"));
+        }
+        fixtures::write_file(file, "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n");
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        if (c.planted_is_link) {
+            std::filesystem::create_symlink(victim, root.host(c.planted));
+        } else {
+            fixtures::write_file(root.host(c.planted), "another writer's");
+        }
+        HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+        ASSERT_EQ(set_dword(key, u"Log", ++n), ERROR_SUCCESS);
+        RegCloseKey(key);
+        EXPECT_EQ(fixtures::read_file(victim), "not the store's");
+        EXPECT_EQ(std::filesystem::is_symlink(root.host(c.planted)), c.planted_is_link);
+        if (!c.planted_is_link) {
+            EXPECT_EQ(fixtures::read_file(root.host(c.planted)), "another writer's");
+        }
+        EXPECT_FALSE(std::filesystem::is_symlink(file));
+        EXPECT_EQ(std::filesystem::is_symlink(root.host("Windows/registry")), c.link);
+        const std::string text = fixtures::read_file(file);
+        EXPECT_NE(text.find("\"Log\"=dword:0000000" + std::to_string(n)), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Kept\"=dword:00000007"), std::string::npos) << text;
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file keeps its mode";
+        // Nothing else is left: the lock lies beside the file it guards, and only there.
+        const std::string planted = std::filesystem::path(c.planted).filename().string();
+        using Names = std::vector<std::string>;
+        const Names beside_file{"registry", "registry.lock", planted};
+        EXPECT_EQ(folder_names(root.host("Windows")), c.link ? Names{"registry"} : beside_file);
+        EXPECT_EQ(folder_names(root.host("Elsewhere")), c.link ? beside_file : Names{});
+    }
+}
+
+// A key thousands of levels deep in a small file is read and written back in proportion to the
+// file: the keys above it need no line of their own, yet they and empty keys stay.
+TEST(PlatformRegistry, AKeyThousandsOfLevelsDeepIsWrittenInProportion) {
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    const int levels = 2000;
+    std::string line = "[HKEY_CURRENT_USER";
+    std::u16string deep;
+    std::u16string half;
+    for (int i = 0; i < levels; ++i) {
+        line += "\\k";
+        deep += i == 0 ? u"k" : u"\\k";
+        if (i + 1 == levels / 2) {
+            half = deep;
+        }
+    }
+    const std::string original = line + "]\n\"Value\"=dword:00000001\n";
+    fixtures::write_file(store, original);
+    DWORD disposition = 0;
+    HKEY key = open_key(HKEY_CURRENT_USER, deep.c_str(), KEY_ALL_ACCESS, &disposition);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    ASSERT_EQ(set_dword(key, u"Value", 2), ERROR_SUCCESS);
+    ASSERT_EQ(set_dword(key, u"Added", 3), ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegCloseKey(open_key(HKEY_CURRENT_USER, (half + u"\\Empty\\Leaf").c_str()));
+    RegCloseKey(open_key(HKEY_CURRENT_USER, u"Software\\ZEPH"));
+    EXPECT_LT(fixtures::read_file(store).size(), 3 * original.size());
+
+    reread_store(root);
+    struct Case {
+        std::u16string key;
+        const char16_t* value;  // null: only the key is looked for
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {deep, u"Value", 2},          {deep, u"Added", 3},    {half, nullptr, 0},
+        {half + u"\\Empty", nullptr, 0}, {half + u"\\Empty\\Leaf", nullptr, 0},
+        {u"Software\\ZEPH", nullptr, 0}, {u"Software", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key.begin(), c.key.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(c.key.size(), 40))));
+        disposition = 0;
+        key = open_key(HKEY_CURRENT_USER, c.key.c_str(), KEY_READ, &disposition);
+        EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+        if (c.value != nullptr) {
+            DWORD value = 0;
+            DWORD size = 4;
+            EXPECT_EQ(RegQueryValueExW(key, c.value, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(value, c.expected);
+        }
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(platform::registry_load_problems(), 0);
+}
+
+// A string stored with its terminator, as the program stores the ringtone's path, is written
+// as its text alone; a file that holds the terminator as an escape reads the same; and every
+// string, terminated or not, comes back from the file with exactly its bytes.
+TEST(PlatformRegistry, AStringsTerminatorIsNotWrittenAsAnEscape) {
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    const std::u16string path = u"\\Windows\\Rings\\clip.mp3";
+    HKEY key = open_key(HKEY_CURRENT_USER, u"ControlPanel\\Sounds\\RingTone0");
+    ASSERT_EQ(set_string(key, u"Sound", std::u16string(path.c_str(), path.size() + 1)), ERROR_SUCCESS);
+    const std::string text = fixtures::read_file(store);
+    EXPECT_EQ(text.find("%u0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\Windows\\Rings\\clip.mp3\""), std::string::npos) << text;
+
+    struct Case {
+        const char16_t* name;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {u"Terminated", std::u16string(u"abc", 4)},  {u"Bare", u"abc"},
+        {u"EmptyTerminated", std::u16string(1, 0)}, {u"Empty", u""},
+        {u"TwoZeros", std::u16string(u"ab\0", 4)},    {u"OnlyZeros", std::u16string(3, 0)},
+        {u"Sound", std::u16string(path.c_str(), path.size() + 1)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(set_string(key, c.name, c.units), ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+    // A file from before, with the terminator as an escape, beside the one written now.
+    fixtures::write_file(store, fixtures::read_file(store) +
+                                    "[HKEY_CURRENT_USER\\ControlPanel\\Sounds\\RingTone1]\n"
+                                    "\"Sound\"=sz:\"\\Windows\\Rings\\clip.mp3%u0000\"\n");
+    auto read_back = [](const char16_t* sub_key, const char16_t* name) {
+        HKEY key = open_key(HKEY_CURRENT_USER, sub_key, KEY_READ);
+        char16_t buffer[64] = {};
+        DWORD size = sizeof buffer;
+        DWORD type = 0;
+        EXPECT_EQ(RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, REG_SZ);
+        RegCloseKey(key);
+        return std::u16string(buffer, size / 2);
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_back(u"ControlPanel\\Sounds\\RingTone0", c.name), c.units)
+            << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    }
+    EXPECT_EQ(read_back(u"ControlPanel\\Sounds\\RingTone1", u"Sound"), std::u16string(path.c_str(), path.size() + 1));
+    EXPECT_EQ(platform::registry_load_problems(), 0);
+}
+
 TEST(PlatformRegistry, ValuesPersistAcrossProcesses) {
     fixtures::DeviceRoot root;
     HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
@@ -347,27 +536,48 @@ TEST(PlatformRegistry, ValuesPersistAcrossProcesses) {
     RegCloseKey(key);
 }
 
+// Two processes changing the store at once take turns, also when one reaches it through a
+// link and the other names the file itself.
 TEST(PlatformRegistry, WritersInTwoProcessesLoseNothing) {
     fixtures::DeviceRoot root;
-    std::string command = tool(root, "fill 'HKEY_CURRENT_USER\\Race' a 150") + " & " +
-                          tool(root, "fill 'HKEY_CURRENT_USER\\Race' b 150") + " & wait";
-    ASSERT_EQ(fixtures::run_command(command), 0);
-    HKEY key = open_key(HKEY_CURRENT_USER, u"Race", KEY_READ);
-    for (char16_t prefix : {u'a', u'b'}) {
-        for (int i = 0; i < 150; ++i) {
-            std::u16string name(1, prefix);
-            for (char c : std::to_string(i)) {
-                name.push_back(static_cast<char16_t>(c));
+    fixtures::TempDir other;
+    std::filesystem::create_directories(other.file("Windows"));
+    std::filesystem::create_directories(root.host("Windows"));
+    std::filesystem::create_symlink(root.host("Windows/registry"), other.file("Windows/registry"));
+    struct Case {
+        const char* what;
+        std::string second_writer;  // the environment of the second process
+    };
+    const Case cases[] = {
+        {"same store", root.environment()},
+        {"through a link", "VANTREL_ROOT=" + fixtures::shell_quoted(other.path())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::write_file(root.host("Windows/registry"), "");
+        std::string command = tool(root, "fill 'HKEY_CURRENT_USER\\Race' a 150") + " & " +
+                              tool(c.second_writer, "fill 'HKEY_CURRENT_USER\\Race' b 150") + " & wait";
+        ASSERT_EQ(fixtures::run_command(command), 0);
+        HKEY key = open_key(HKEY_CURRENT_USER, u"Race", KEY_READ);
+        int lost = 0;
+        for (char16_t prefix : {u'a', u'b'}) {
+            for (int i = 0; i < 150; ++i) {
+                std::u16string name(1, prefix);
+                for (char c : std::to_string(i)) {
+                    name.push_back(static_cast<char16_t>(c));
+                }
+                DWORD value = 0;
+                DWORD size = 4;
+                if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+                        ERROR_SUCCESS ||
+                    value != static_cast<DWORD>(i)) {
+                    ++lost;
+                }
             }
-            DWORD value = 0;
-            DWORD size = 4;
-            ASSERT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
-                      ERROR_SUCCESS)
-                << static_cast<char>(prefix) << i;
-            EXPECT_EQ(value, static_cast<DWORD>(i));
         }
+        EXPECT_EQ(lost, 0);
+        RegCloseKey(key);
     }
-    RegCloseKey(key);
 }
 
 TEST(PlatformRegistry, AWriterKilledMidRunLeavesAValidStore) {
@@ -397,6 +607,9 @@ TEST(PlatformRegistry, AWriterKilledMidRunLeavesAValidStore) {
         last = counter;
     }
     RegCloseKey(key);
+    // The next write clears what the killed writers left half made.
+    ASSERT_EQ(fixtures::run_command(tool(root, "set-dword 'HKEY_CURRENT_USER\\Churn' After 1")), 0);
+    EXPECT_EQ(folder_names(root.host("Windows")), (std::vector<std::string>{"registry", "registry.lock"}));
 }
 
 }  // namespace
