@@ -43,4 +43,10 @@ AudioFormatDecoded::~AudioFormatDecoded() {
 
 DataSource* AudioFormatDecoded::get_source() { return decoder_.get(); }
 
+void AudioFormatDecoded::reset() {
+    if (decoder_ != nullptr) {
+        decoder_->reset();
+    }
+}
+
 }  // namespace audio

@@ -44,6 +44,8 @@ public:
                        const std::u16string& path, std::u16string name);
     ~AudioFormatDecoded() override;
     DataSource* get_source() override;
+    // The decode node starts afresh.
+    void reset() override;
 
 protected:
     ConverterNode* decoder() { return decoder_.get(); }

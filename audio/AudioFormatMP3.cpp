@@ -12,6 +12,4 @@ AudioFormatMP3::AudioFormatMP3(std::unique_ptr<FileReaderMP3> reader, const std:
     }
 }
 
-void AudioFormatMP3::reset() { static_cast<DecoderMP3*>(decoder())->reset(); }
-
 }  // namespace audio

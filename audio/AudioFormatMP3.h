@@ -9,8 +9,6 @@ namespace audio {
 class AudioFormatMP3 : public AudioFormatDecoded {
 public:
     AudioFormatMP3(std::unique_ptr<FileReaderMP3> reader, const std::u16string& path);
-    // The decoder keeps a bit reservoir across frames: drop it before a seek.
-    void reset() override;
 };
 
 }  // namespace audio

@@ -77,6 +77,8 @@ void ConverterNode::on_data(const AudioBlock& block) {
     push(convert(block));
 }
 
+void ConverterNode::reset() { clear_held(); }
+
 void ConverterNode::clear_held() {
     NodeGuard guard(node_lock());
     held_ = AudioBlock();

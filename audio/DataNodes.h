@@ -73,6 +73,9 @@ public:
     // Upstream position units to pull for about frames output frames.
     virtual int input_units_for(int frames) = 0;
     void on_data(const AudioBlock& block) override;
+    // Drops converted audio not yet handed out and any decoding state, so that what follows a
+    // seek decodes alike however the node got there.
+    virtual void reset();
 
 protected:
     // Drops converted audio not yet handed out (after a seek).

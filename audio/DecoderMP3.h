@@ -13,7 +13,7 @@ public:
     ~DecoderMP3() override;
 
     // A fresh decoder state (and no audio held from before), for a seek.
-    void reset();
+    void reset() override;
     AudioBlock convert(const AudioBlock& coded) override;
     // The reader gives one frame per read whatever is asked.
     int input_units_for(int) override { return 1; }

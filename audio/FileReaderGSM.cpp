@@ -26,11 +26,20 @@ void FileReaderGSM::describe(AudioBlock&) {
 
 void DecoderGSM::GsmDeleter::operator()(gsm_state* state) const { gsm_destroy(state); }
 
-DecoderGSM::DecoderGSM() : gsm_(gsm_create()) {
+DecoderGSM::DecoderGSM() { start_afresh(); }
+
+void DecoderGSM::start_afresh() {
+    gsm_.reset(gsm_create());
     if (gsm_ != nullptr) {
         int on = 1;
         gsm_option(gsm_.get(), GSM_OPT_WAV49, &on);
     }
+}
+
+void DecoderGSM::reset() {
+    NodeGuard guard(node_lock());
+    start_afresh();
+    clear_held();
 }
 
 DecoderGSM::~DecoderGSM() = default;

@@ -22,11 +22,15 @@ public:
     ~DecoderGSM() override;
     AudioBlock convert(const AudioBlock& coded) override;
     int input_units_for(int frames) override;
+    // A fresh decoder state: libgsm carries its filters from frame to frame.
+    void reset() override;
 
 private:
     struct GsmDeleter {
         void operator()(gsm_state* state) const;
     };
+    void start_afresh();
+
     std::unique_ptr<gsm_state, GsmDeleter> gsm_;
 };
 

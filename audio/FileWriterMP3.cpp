@@ -1,5 +1,6 @@
 #include "audio/FileWriterMP3.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -181,6 +182,26 @@ bool FileWriterMP3::finish() {
         return false;
     }
     return put_in_place();
+}
+
+bool FileWriterMP3::overwrite_start(std::span<const uint8_t> bytes) {
+    NodeGuard guard(node_lock());
+    if (append_ || finished_ || !is_ok() || bytes.size() > static_cast<uint64_t>(total_size_)) {
+        return false;
+    }
+    // The bytes before the buffered ones are in the file already.
+    const uint32_t count = static_cast<uint32_t>(bytes.size());
+    const uint32_t in_file = std::min(count, static_cast<uint32_t>(total_size_ - buffered_));
+    if (in_file != 0) {
+        const uint32_t end = file_->position();
+        if (!file_->seek(0) || file_->write(bytes.data(), in_file) != in_file || !file_->seek(end)) {
+            skinner::Log::instance() << "FileWriterMP3::overwrite_start error=" << static_cast<int>(GetLastError()) << "\n";
+            ok_ = false;
+            return false;
+        }
+    }
+    std::memcpy(buffer_, bytes.data() + in_file, count - in_file);
+    return true;
 }
 
 void FileWriterMP3::abandon() {

@@ -7,6 +7,7 @@
 // own, so that any name the host takes can be written.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "audio/DataNodes.h"
@@ -34,6 +35,10 @@ public:
     bool finish();
     // Gives up: the partial file is deleted when the writer goes (a cancelled or failed run).
     void abandon();
+    // Writes bytes over the first ones received, before finish(): what is complete only at the
+    // end (the encoder's information frame). False for an appended file (its start is another's),
+    // when fewer bytes were received, or when the write fails (the writer is then not ok).
+    bool overwrite_start(std::span<const uint8_t> bytes);
 
     // Deletes the partial files a run that was killed left in the folder, also those of
     // earlier versions.

@@ -27,23 +27,73 @@ int64_t Mp3Sink::get_frames_encoded() {
     return frames_encoded_;
 }
 
-bool Mp3Sink::create_encoder(int channels, int sample_rate) {
+std::vector<uint8_t> Mp3Sink::get_info_frame() {
+    NodeGuard guard(node_lock());
+    if (encoder_ == nullptr || encoders_created_ != 1) {
+        return {};
+    }
+    std::vector<uint8_t> frame(lame_get_lametag_frame(encoder_, nullptr, 0));
+    if (frame.empty() || lame_get_lametag_frame(encoder_, frame.data(), frame.size()) != frame.size()) {
+        return {};
+    }
+    return frame;
+}
+
+namespace {
+
+// The library leaves its information frame out where it does not fit one frame of the stream,
+// whose size at a constant bit rate is that of the audio's: at low bit rates the frame's table
+// of contents does not fit. The library's rule: the frame's bytes against 4 header bytes, the
+// side information and 156 bytes of tag.
+bool info_frame_fits(lame_global_flags* flags) {
+    const int mpeg1 = lame_get_version(flags) == 1 ? 1 : 0;
+    const bool mono = lame_get_mode(flags) == MONO;
+    const int side_information = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const int rate = lame_get_out_samplerate(flags);
+    return rate > 0 && (mpeg1 + 1) * 72000 * lame_get_brate(flags) / rate >= 4 + side_information + 156;
+}
+
+// pinned: the same bit rate for every audio frame, through the average-bit-rate mode held to
+// it; the library then gives its information frame a bit rate of its own, large enough for it.
+lame_global_flags* new_encoder(int channels, int sample_rate, int kbps, bool pinned) {
     lame_global_flags* flags = lame_init();
     if (flags == nullptr) {
-        return false;
+        return nullptr;
     }
     lame_set_in_samplerate(flags, sample_rate);
     lame_set_num_channels(flags, channels);
-    lame_set_brate(flags, bitrate_ / 1000);
-    // The library would reserve a first frame for a tag that only a later pass over the
-    // file fills in; left empty it is one more frame of silence.
-    lame_set_bWriteVbrTag(flags, 0);
+    lame_set_brate(flags, kbps);
+    if (pinned) {
+        lame_set_VBR(flags, vbr_abr);
+        lame_set_VBR_mean_bitrate_kbps(flags, kbps);
+        lame_set_VBR_min_bitrate_kbps(flags, kbps);
+        lame_set_VBR_max_bitrate_kbps(flags, kbps);
+        lame_set_VBR_hard_min(flags, 1);
+    }
+    // The first frame is left blank for the information frame (get_info_frame).
+    lame_set_bWriteVbrTag(flags, 1);
     if (lame_init_params(flags) < 0) {
         // Settings the library refuses (an unsupported rate) leave no usable encoder.
         lame_close(flags);
+        return nullptr;
+    }
+    return flags;
+}
+
+}  // namespace
+
+bool Mp3Sink::create_encoder(int channels, int sample_rate) {
+    const int kbps = bitrate_ / 1000;
+    lame_global_flags* flags = new_encoder(channels, sample_rate, kbps, false);
+    if (flags != nullptr && !info_frame_fits(flags)) {
+        lame_close(flags);
+        flags = new_encoder(channels, sample_rate, kbps, true);
+    }
+    if (flags == nullptr) {
         return false;
     }
     encoder_ = flags;
+    ++encoders_created_;
     return true;
 }
 

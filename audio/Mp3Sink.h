@@ -2,6 +2,7 @@
 // The encoding node of the conversion chain: pushed PCM in, constant-bit-rate MP3 frames
 // pushed on to the file writer.
 #include <cstdint>
+#include <vector>
 
 #include "audio/DataNodes.h"
 
@@ -22,6 +23,11 @@ public:
     int get_bitrate() const { return bitrate_; }
     // Sample frames handed to the encoder so far.
     int64_t get_frames_encoded();
+    // The encoder's information frame, complete once flushed: the stream's frames and the samples
+    // of delay and padding around the audio, for a player to trim. It goes over the first frame
+    // pushed, which the encoder left blank for it. Empty when there is none, or when a change of
+    // format put a second stream behind the one that starts with it.
+    std::vector<uint8_t> get_info_frame();
 
 private:
     static constexpr int kMaxFrameSamples = 1152;
@@ -44,6 +50,7 @@ private:
     int channels_ = 0;
     int sample_rate_ = 0;
     int64_t frames_encoded_ = 0;
+    int encoders_created_ = 0;
 };
 
 }  // namespace audio

@@ -37,6 +37,13 @@ Fraction gain_to_three_quarters(const Fraction& peak) {
     return Fraction{static_cast<int32_t>(num), static_cast<int32_t>(den)};
 }
 
+// The encoder completes its information frame only at the end: it goes over the blank first
+// frame, so that a player trims the encoder's delay and padding and plays just the span.
+bool place_info_frame(Mp3Sink& sink, FileWriterMP3& writer) {
+    const std::vector<uint8_t> frame = sink.get_info_frame();
+    return frame.empty() || writer.overwrite_start(frame);
+}
+
 }  // namespace
 
 SpanConverter::SpanConverter(const std::u16string& source_path, const std::u16string& target_path)
@@ -139,7 +146,11 @@ ConversionResult SpanConverter::convert() {
     // Never more than the span asked, whatever the reader's positions do across damaged data.
     const double seconds = r->position_to_seconds(finish_) - r->position_to_seconds(start_);
     const int64_t span_frames = std::llround(std::max(seconds, 0.0) * r->get_sample_rate());
+    // Both passes start alike: at the span's start, with no decoder state from before. A decoder
+    // carrying state from elsewhere would make the two passes hear different samples, and the
+    // gain found in the first could then over-drive the second.
     r->seek(start_);
+    format_->reset();
     DownmixFilter filter;
     filter.limit_frames(span_frames);
     format_->get_source()->connect(&filter);
@@ -190,7 +201,7 @@ ConversionResult SpanConverter::encode(DownmixFilter& filter) {
             result = ConversionResult::no_audio;
         } else if (stop_) {
             result = ConversionResult::stopped;  // a stop that came during the flush still counts
-        } else if (!writer->finish() || writer->get_size() == 0) {
+        } else if (!place_info_frame(*sink, *writer) || !writer->finish() || writer->get_size() == 0) {
             result = ConversionResult::write_failed;
         }
     }

@@ -20,8 +20,6 @@ using FormMainFormatsTest = MainFormTest;
 
 // The rate the saved and the source audio are compared at.
 constexpr int kCompareRate = 8000;
-// lame's encoder delay and the decoder's, before the first sample of a file without a tag.
-constexpr int kCodecDelay = 576 + 529;
 
 struct Format {
     const char* name;  // in \Clips
@@ -70,9 +68,8 @@ bool make_clip(const fixtures::DeviceRoot& root, const Format& f) {
 
 // The time in the source of the second of saved audio that begins offset seconds into the
 // saved span (after the codec's delay), searched within half a second of expected.
-double source_time_of(const std::vector<float>& source, const std::vector<float>& saved, double delay, double offset,
-                      double expected) {
-    const long first = std::lround((delay + offset) * kCompareRate);
+double source_time_of(const std::vector<float>& source, const std::vector<float>& saved, double offset, double expected) {
+    const long first = std::lround(offset * kCompareRate);
     if (first < 0 || first + kCompareRate > static_cast<long>(saved.size())) return -1;
     const std::vector<float> needle(saved.begin() + first, saved.begin() + first + kCompareRate);
     const long guess = std::lround(expected * kCompareRate);
@@ -149,13 +146,11 @@ TEST_F(FormMainFormatsTest, MarksStepsAndSpansAreTimesInEveryFormat) {
         converter.set_span(start, finish);
         ASSERT_EQ(converter.convert(), audio::ConversionResult::done);
         const double length = static_cast<double>(converter.get_frames_encoded()) / f.rate;
-        const fixtures::ProbedAudio probed = fixtures::probe_audio(saved);
-        ASSERT_TRUE(probed.ok);
-        const double delay = static_cast<double>(kCodecDelay) / probed.sample_rate;
+        // Its first sample is the span's: a decoder trims the encoder's delay and padding.
         const std::vector<float> source = fixtures::decode_mono(root.host("Clips/" + std::string(f.name)), kCompareRate);
         const std::vector<float> heard_saved = fixtures::decode_mono(saved, kCompareRate);
-        const double saved_start = source_time_of(source, heard_saved, delay, 0.1, 2.4) - 0.1;
-        const double saved_end = source_time_of(source, heard_saved, delay, length - 1.1, 6.7 - 1.1) + 1.1;
+        const double saved_start = source_time_of(source, heard_saved, 0.1, 2.4) - 0.1;
+        const double saved_end = source_time_of(source, heard_saved, length - 1.1, 6.7 - 1.1) + 1.1;
         // Positions in whole blocks take each of the three steps to the nearest block.
         EXPECT_NEAR(saved_start, 2.3, 0.030 + 3 * rounding);
         EXPECT_NEAR(saved_end, 6.7, 0.030 + 3 * rounding);

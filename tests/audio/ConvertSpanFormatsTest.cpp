@@ -26,7 +26,7 @@ TEST(ConvertSpanFormats, ConvertsASpanOfEveryFormat) {
         const char* encode;  // from src.wav to the named file; empty: the source itself
         int frames_slack;    // the span is cut at whole coded blocks; a Musepack position
                              // runs ahead by the decoded frame still held
-        double peak_slack;   // the MP3 of a noisy coding (GSM, sox's dithered ADPCM) overshoots more
+        double peak_slack;   // the MP3 of sox's dithered ADPCM overshoots more
     } cases[] = {
         {"pcm8.wav", 11025, 1, 8, "", 0, 0.1},
         {"pcm16.wav", 22050, 2, 16, "", 0, 0.1},
@@ -36,7 +36,7 @@ TEST(ConvertSpanFormats, ConvertsASpanOfEveryFormat) {
          "ffmpeg -loglevel error -y -i src.wav -af 'channelmap=map=FL-SL|FR-SR:channel_layout=SL+SR' pcm16_ext.wav", 0, 0.1},
         {"adpcm.wav", 22050, 2, 16, "sox src.wav -e ms-adpcm adpcm.wav", 1012, 0.15},
         {"adpcm_ff.wav", 8000, 1, 16, "ffmpeg -loglevel error -y -i src.wav -c:a adpcm_ms adpcm_ff.wav", 1012, 0.1},
-        {"gsm.wav", 8000, 1, 16, "sox src.wav -e gsm-full-rate gsm.wav", 320, 0.25},
+        {"gsm.wav", 8000, 1, 16, "sox src.wav -e gsm-full-rate gsm.wav", 320, 0.1},
         {"v.ogg", 44100, 2, 16, "oggenc -Q -o v.ogg src.wav", 0, 0.1},
         {"m.mpc", 44100, 2, 16, "mpcenc --silent --overwrite src.wav m.mpc", 1152, 0.1},
     };
@@ -72,9 +72,8 @@ TEST(ConvertSpanFormats, ConvertsASpanOfEveryFormat) {
         ASSERT_TRUE(decoded.ok) << c.name;
         EXPECT_EQ(decoded.channels, 1) << c.name;
         EXPECT_NEAR(decoded.peak(), 0.75, c.peak_slack) << c.name;
-        // The encoder adds its delay and pads the last frame (576 samples at low rates).
+        // Just what was encoded: a decoder trims the encoder's delay and padding.
         const double seconds = static_cast<double>(decoded.frames()) / decoded.sample_rate;
-        EXPECT_GT(seconds, 1.95) << c.name;
-        EXPECT_LT(seconds, 2.3) << c.name;
+        EXPECT_NEAR(seconds, std::stod(match[1]) / c.rate, 0.002) << c.name;
     }
 }

@@ -47,8 +47,8 @@ TEST(ConvertSpan, ConvertsSpanAndPrintsOneLine) {
     fixtures::DecodedAudio decoded = fixtures::decode_audio(root.host("out.mp3"));
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.channels, 1);
-    // The span's last frame, the output's padded last frame and the encoder's delay.
-    EXPECT_NEAR(static_cast<double>(decoded.frames()), 4.0 * 44100, 2 * 1152 + 576 + 529);
+    // What was encoded and no more: a decoder trims the encoder's delay and padding.
+    EXPECT_NEAR(static_cast<double>(decoded.frames()), std::stod(match[1]), 2);
     EXPECT_NEAR(decoded.peak(), 0.75, 0.04);
 }
 

@@ -286,3 +286,61 @@ TEST(FileWriterMP3, LeavesNoFileWhenNothingOrNotAllWasWritten) {
     }
     EXPECT_FALSE(fixtures::file_exists(root.host("late.mp3")));
 }
+
+// What an encoder completes only at the end goes over the first bytes, whether they still sit in
+// the buffer, are on the disk already, or lie across both; the writing then goes on at the end.
+TEST(FileWriterMP3, OverwritesTheStartOfANewFileWhereverItsBytesAre) {
+    fixtures::DeviceRoot root;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint8_t>> blocks;
+        uint32_t start;
+    } cases[] = {
+        {"buffered", {{417, 1}, {300, 2}}, 417},
+        {"on the disk", {{417, 1}, {16000, 2}, {300, 3}}, 417},
+        {"across both", {{10, 1}, {16380, 2}}, 20},
+        {"written straight through", {{10, 1}, {40000, 2}}, 417},
+        {"the whole file", {{417, 1}}, 417},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> start(c.start, 0xEE);
+        {
+            FileWriterMP3 writer(fixtures::device_path("out.mp3"), false);
+            for (auto [size, first] : c.blocks) {
+                writer.on_data(coded(size, first));
+            }
+            EXPECT_TRUE(writer.overwrite_start(start));
+            writer.on_data(coded(5, 7));
+            EXPECT_TRUE(writer.finish());
+        }
+        std::vector<std::pair<uint32_t, uint8_t>> blocks = c.blocks;
+        blocks.push_back({5, 7});
+        std::vector<uint8_t> expected = expected_bytes(blocks);
+        std::copy(start.begin(), start.end(), expected.begin());
+        EXPECT_EQ(fixtures::read_bytes(root.host("out.mp3")), expected);
+    }
+
+    const std::vector<uint8_t> before = fixtures::read_bytes(root.host("out.mp3"));
+    const std::vector<uint8_t> start(100, 0xEE);
+    {
+        // More than was received.
+        FileWriterMP3 writer(fixtures::device_path("out.mp3"), false);
+        writer.on_data(coded(50, 1));
+        EXPECT_FALSE(writer.overwrite_start(start));
+        EXPECT_TRUE(writer.finish());
+        EXPECT_FALSE(writer.overwrite_start(std::vector<uint8_t>(10, 0xEE)));  // already in place
+    }
+    EXPECT_EQ(fixtures::read_bytes(root.host("out.mp3")), expected_bytes({{50, 1}}));
+    fixtures::write_bytes(root.host("out.mp3"), before);
+    {
+        // The start of an appended file is another's.
+        FileWriterMP3 writer(fixtures::device_path("out.mp3"), true);
+        writer.on_data(coded(200, 1));
+        EXPECT_FALSE(writer.overwrite_start(start));
+    }
+    std::vector<uint8_t> appended = before;
+    const std::vector<uint8_t> added = expected_bytes({{200, 1}});
+    appended.insert(appended.end(), added.begin(), added.end());
+    EXPECT_EQ(fixtures::read_bytes(root.host("out.mp3")), appended);
+}

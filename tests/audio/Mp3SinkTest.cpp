@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "audio/Mp3FrameHeader.h"
+#include "audio/Mp3InfoHeader.h"
 #include "audio/PcmSamples.h"
 
 using audio::AudioBlock;
@@ -37,22 +40,26 @@ AudioBlock sine_block(int frames, int channels, int rate, int offset) {
     return block;
 }
 
-// Walks the coded bytes frame by frame; the count of frames, or -1 at a broken header.
-int count_frames(const std::vector<uint8_t>& bytes, audio::Mp3FrameInfo& first) {
+// The frames of the coded bytes, walked header by header; empty at a broken header or when the
+// last frame is cut short.
+std::vector<audio::Mp3FrameInfo> frames_of(const std::vector<uint8_t>& bytes) {
+    std::vector<audio::Mp3FrameInfo> frames;
     size_t at = 0;
-    int frames = 0;
     while (at + 4 <= bytes.size()) {
         audio::Mp3FrameInfo info;
         if (!audio::parse_mp3_frame_header(bytes.data() + at, info)) {
-            return -1;
+            return {};
         }
-        if (frames == 0) {
-            first = info;
-        }
-        ++frames;
+        frames.push_back(info);
         at += static_cast<size_t>(info.frame_length);
     }
-    return at == bytes.size() ? frames : -1;
+    return at == bytes.size() ? frames : std::vector<audio::Mp3FrameInfo>{};
+}
+
+// The frames after the first, which the encoder leaves for its information frame.
+int audio_frame_count(const std::vector<uint8_t>& bytes) {
+    const size_t frames = frames_of(bytes).size();
+    return frames == 0 ? -1 : static_cast<int>(frames) - 1;
 }
 
 }  // namespace
@@ -61,30 +68,58 @@ TEST(Mp3Sink, EncodesConstantBitrateFramesOfTheInputFormat) {
     struct Case {
         int rate, channels, bitrate, coded_rate, frame_samples;
     } cases[] = {
-        {22050, 1, 32000, 22050, 576},
+        {22050, 1, 32000, 22050, 576},  // frames too small for the information frame's table
         {44100, 1, 64000, 44100, 1152},
         {48000, 2, 64000, 24000, 576},  // the library's own choice of output rate
         {8000, 1, 32000, 8000, 576},
+        {44100, 1, 32000, 22050, 576},
+        {16000, 2, 64000, 16000, 576},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, " +
+                     std::to_string(c.bitrate));
         audio::Mp3Sink sink(c.bitrate);
         ByteCollector file;
         sink.connect(&file);
         EXPECT_EQ(sink.get_bitrate(), c.bitrate);
-        for (int i = 0; i < c.rate * 2; i += 500) {
-            sink.on_data(sine_block(500, c.channels, c.rate, i));
+        const int fed = c.rate * 2 + 123;
+        for (int i = 0; i < fed; i += 500) {
+            sink.on_data(sine_block(std::min(500, fed - i), c.channels, c.rate, i));
         }
         sink.flush();
-        audio::Mp3FrameInfo first;
-        int frames = count_frames(file.bytes, first);
-        ASSERT_GT(frames, 0) << c.rate;
-        EXPECT_EQ(first.sample_rate, c.coded_rate);
-        EXPECT_EQ(first.bitrate, c.bitrate / 1000);
-        EXPECT_EQ(first.channels, c.channels);
-        EXPECT_EQ(first.samples_per_frame, c.frame_samples);
-        // Two seconds, give or take the encoder's delay and the unencoded tail.
-        EXPECT_NEAR(frames * c.frame_samples, 2 * c.coded_rate, 4 * c.frame_samples) << c.rate;
+        const std::vector<audio::Mp3FrameInfo> frames = frames_of(file.bytes);
+        ASSERT_GT(frames.size(), 1u);
+        for (size_t i = 1; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].sample_rate, c.coded_rate) << i;
+            EXPECT_EQ(frames[i].bitrate, c.bitrate / 1000) << i;
+            EXPECT_EQ(frames[i].channels, c.channels) << i;
+            EXPECT_EQ(frames[i].samples_per_frame, c.frame_samples) << i;
+        }
+        // The first frame is left for the information frame, which takes its place whole and
+        // counts the audio frames and the samples around the audio.
+        const std::vector<uint8_t> info_frame = sink.get_info_frame();
+        ASSERT_EQ(info_frame.size(), static_cast<size_t>(frames[0].frame_length));
+        audio::Mp3FrameInfo header;
+        ASSERT_TRUE(audio::parse_mp3_frame_header(info_frame.data(), header));
+        audio::Mp3InfoHeader info;
+        ASSERT_TRUE(audio::parse_mp3_info_header(info_frame, header, info));
+        EXPECT_EQ(info.frames, frames.size() - 1);
+        EXPECT_EQ(info.bytes, file.bytes.size());
+        const int64_t samples = int64_t{info.frames} * c.frame_samples - info.encoder_delay - info.padding;
+        EXPECT_NEAR(static_cast<double>(samples), static_cast<double>(fed) * c.coded_rate / c.rate,
+                    c.coded_rate == c.rate ? 0 : 2);
     }
+}
+
+TEST(Mp3Sink, NoInformationFrameDescribesAStreamAChangeOfFormatSplit) {
+    audio::Mp3Sink sink(32000);
+    ByteCollector file;
+    sink.connect(&file);
+    sink.on_data(sine_block(5000, 1, 22050, 0));
+    sink.on_data(sine_block(5000, 1, 11025, 0));
+    sink.flush();
+    EXPECT_GT(sink.get_frames_encoded(), 0);
+    EXPECT_TRUE(sink.get_info_frame().empty());
 }
 
 TEST(Mp3Sink, IgnoresUnusableBlocks) {
@@ -140,9 +175,10 @@ TEST(Mp3Sink, StagesChunksAndFlushEncodesTheRest) {
         EXPECT_EQ(sink.get_frames_encoded(), c.before_flush) << c.rate << " " << total;
         sink.flush();
         EXPECT_EQ(sink.get_frames_encoded(), total);
-        audio::Mp3FrameInfo first;
-        int frames = count_frames(file.bytes, first);
-        EXPECT_EQ(first.samples_per_frame, c.frame);
+        const std::vector<audio::Mp3FrameInfo> all = frames_of(file.bytes);
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.back().samples_per_frame, c.frame);
+        const int frames = audio_frame_count(file.bytes);
         // Everything fed comes out after the encoder's delay, in whole frames (the library
         // may pad with one more).
         int needed = static_cast<int>((total + 576 + 529 + c.frame - 1) / c.frame);

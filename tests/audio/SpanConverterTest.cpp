@@ -8,10 +8,14 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
+#include "audio/Mp3FrameHeader.h"
+#include "audio/Mp3InfoHeader.h"
 #include "audio/PcmSamples.h"
 #include "platform/kernel/Files.h"
+#include "tests/audio/support/DecodeFixtures.h"
 #include "tests/audio/support/WaveBytes.h"
 #include "tests/fixtures/AudioFixtures.h"
 
@@ -45,21 +49,35 @@ private:
     int channels_, bits_, rate_, bitrate_;
 };
 
-constexpr int kEncoderDelay = 576 + 529;
+// The bit rates of the frames of an MP3 file after its first (the encoder's information frame);
+// empty at a broken header.
+std::set<int> audio_frame_bitrates(const std::vector<uint8_t>& bytes) {
+    std::set<int> rates;
+    size_t at = 0;
+    for (int frame = 0; at + 4 <= bytes.size(); ++frame) {
+        audio::Mp3FrameInfo info;
+        if (!audio::parse_mp3_frame_header(bytes.data() + at, info)) {
+            return {};
+        }
+        if (frame > 0) {
+            rates.insert(info.bitrate);
+        }
+        at += static_cast<size_t>(info.frame_length);
+    }
+    return rates;
+}
 
-// Decoded output of a conversion, with the frames of its span at the source's rate.
+// Decoded output of a conversion: mono, every audio frame at the output bit rate, as long as the
+// span (a decoder trims the encoder's delay and padding), at the expected level.
 void expect_ringtone(const std::string& path, int kbps, double seconds, double peak, double tolerance) {
     fixtures::ProbedAudio probed = fixtures::probe_audio(path);
     ASSERT_TRUE(probed.ok) << path;
     EXPECT_EQ(probed.codec, "mp3");
     EXPECT_EQ(probed.channels, 1);
-    EXPECT_EQ(probed.bit_rate, kbps * 1000);
+    EXPECT_EQ(audio_frame_bitrates(fixtures::read_bytes(path)), std::set<int>{kbps});
     fixtures::DecodedAudio decoded = fixtures::decode_audio(path);
     ASSERT_TRUE(decoded.ok);
-    int frame = decoded.sample_rate >= 32000 ? 1152 : 576;
-    // The span's last frame goes whole, the output's last frame is padded, and a decoder keeps
-    // the encoder's delay without gapless data.
-    EXPECT_NEAR(static_cast<double>(decoded.frames()), seconds * decoded.sample_rate, 2 * frame + kEncoderDelay);
+    EXPECT_NEAR(static_cast<double>(decoded.frames()) / decoded.sample_rate, seconds, 0.002);
     EXPECT_NEAR(decoded.peak(), peak, tolerance);
     EXPECT_LT(decoded.peak(), 32767 / 32768.0);  // never clipped
 }
@@ -475,4 +493,159 @@ TEST(SpanConverter, StepsHoldAQuarterOfASecondAtMostWhateverTheUnits) {
     // Two blocks a step (a quarter of a second), ten steps in each pass; 5000 blocks would be
     // ten minutes.
     EXPECT_EQ(blocks->steps, std::vector<int>(20, 2));
+}
+
+namespace {
+
+// Everything pushed into it, as it came.
+class SampleCollector : public audio::DataSink {
+public:
+    std::vector<uint8_t> bytes;
+    void on_data(const audio::AudioBlock& block) override {
+        bytes.insert(bytes.end(), block.const_data(), block.const_data() + block.length());
+    }
+};
+
+int full_scale_samples(const fixtures::DecodedAudio& decoded) {
+    return static_cast<int>(std::count_if(decoded.samples.begin(), decoded.samples.end(),
+                                          [](int16_t s) { return s >= 32767 || s <= -32767; }));
+}
+
+}  // namespace
+
+TEST(SpanConverter, BothPassesOfASpanDecodeTheSameSamplesInEveryFormat) {
+    for (const char* tool : {"sox", "ffmpeg", "oggenc", "mpcenc", "lame"}) {
+        if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    fixtures::DeviceRoot root;
+    ASSERT_TRUE(fixtures::make_other_format_files(root, 4.0));
+    ASSERT_TRUE(fixtures::run_in(root, "ffmpeg -loglevel error -y -i src8k.wav -c:a gsm_ms -ar 8000 -ac 1 gsm_ff.wav && "
+                                       "ffmpeg -loglevel error -y -i src8k.wav -c:a adpcm_ms adpcm_ff.wav"));
+    ASSERT_TRUE(fixtures::make_mp3(root.host("s.mp3"), {{4.0, 44100, 2, 16, 300, 900, 0.5}, 128}));
+    std::vector<std::string> files(std::begin(fixtures::kOtherFormatFiles), std::end(fixtures::kOtherFormatFiles));
+    files.insert(files.end(), {"gsm_ff.wav", "adpcm_ff.wav", "s.mp3"});
+    for (const std::string& name : files) {
+        for (const double start : {0.0, 1.3}) {
+            SCOPED_TRACE(name + " from " + std::to_string(start));
+            std::unique_ptr<audio::AudioFormat> opened = audio::AudioFormat::create_for_file(fixtures::device_path(name));
+            ASSERT_NE(opened, nullptr);
+            audio::AudioFormat* format = opened.get();
+            SpanConverter converter(std::move(opened), fixtures::device_path("unused.mp3"));
+            converter.set_span_seconds(start, start + 1.5);
+            // As the converter goes over a span: seek to its start, drop decoder state, push.
+            std::vector<uint8_t> passes[2];
+            for (std::vector<uint8_t>& pass : passes) {
+                SampleCollector collector;
+                format->get_source()->connect(&collector);
+                converter.reader()->seek(converter.get_start());
+                format->reset();
+                EXPECT_TRUE(converter.push_selection());
+                format->get_source()->connect(nullptr);
+                pass = std::move(collector.bytes);
+            }
+            ASSERT_GT(passes[0].size(), 2000u);
+            ASSERT_EQ(passes[0].size(), passes[1].size());
+            fixtures::SampleDiff diff =
+                fixtures::compare_samples(fixtures::samples_of(passes[0]), fixtures::samples_of(passes[1]));
+            EXPECT_EQ(diff.max_abs, 0);
+        }
+    }
+}
+
+TEST(SpanConverter, ACodedWaveSpanIsRaisedWithoutClippingWhereverItStarts) {
+    for (const char* tool : {"sox", "ffmpeg"}) {
+        if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    fixtures::DeviceRoot root;
+    // A plain sine at 0.3 of full scale, coded as another program codes it.
+    ASSERT_TRUE(fixtures::make_wav(root.host("sine.wav"), {3.0, 8000, 1, 16, 440, 0, 0.3}));
+    ASSERT_TRUE(fixtures::run_in(root, "ffmpeg -loglevel error -y -i sine.wav -c:a gsm_ms -ar 8000 -ac 1 gsm.wav && "
+                                       "ffmpeg -loglevel error -y -i sine.wav -c:a adpcm_ms adpcm.wav"));
+    struct Case {
+        const char* name;
+        double start, finish;
+    } cases[] = {
+        {"gsm.wav", 0.0, 1.0}, {"gsm.wav", 0.04, 1.04}, {"gsm.wav", 1.0, 2.5},
+        {"adpcm.wav", 0.0, 1.0}, {"adpcm.wav", 0.04, 1.04},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.start));
+        SpanConverter converter(fixtures::device_path(c.name), fixtures::device_path("ring.mp3"));
+        converter.set_span_seconds(c.start, c.finish);
+        ASSERT_EQ(converter.convert(), ConversionResult::done);
+        fixtures::DecodedAudio decoded = fixtures::decode_audio(root.host("ring.mp3"));
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(full_scale_samples(decoded), 0);
+        EXPECT_GE(decoded.peak(), 0.70);
+        EXPECT_LE(decoded.peak(), 0.76);
+    }
+}
+
+TEST(SpanConverter, TheRingtonePlaysExactlyTheSpanAtEveryRate) {
+    for (const char* tool : {"sox", "ffmpeg", "ffprobe"}) {
+        if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    fixtures::DeviceRoot root;
+    constexpr double kMark = 0.5;
+    for (const int rate : {8000, 11025, 22050, 44100, 48000}) {
+        // A sweep, so that only one place of the source matches the ringtone's start; and a
+        // plain sine, whose ringtones of a few frames another program's probe took for no MP3.
+        const std::string sweep = "sweep" + std::to_string(rate) + ".wav";
+        const std::string sine = "sine" + std::to_string(rate) + ".wav";
+        ASSERT_TRUE(fixtures::make_wav(root.host(sweep), {2.0, rate, 1, 16, 300, 3000, 0.3}));
+        ASSERT_TRUE(fixtures::make_wav(root.host(sine), {2.0, rate, 1, 16, 440, 0, 0.3}));
+        const std::vector<float> heard = fixtures::decode_mono(root.host(sweep), rate);
+        struct Span {
+            const std::string& source;
+            double seconds;
+        } spans[] = {{sweep, 1.01}, {sweep, 0.1}, {sine, 0.01}, {sine, 0.02}, {sine, 0.05}};
+        for (const auto& [source, seconds] : spans) {
+            SCOPED_TRACE(source + ", " + std::to_string(seconds) + " s");
+            SpanConverter converter(fixtures::device_path(source), fixtures::device_path("ring.mp3"));
+            converter.set_span_seconds(kMark, kMark + seconds);
+            ASSERT_EQ(converter.convert(), ConversionResult::done);
+            const double span = static_cast<double>(converter.get_frames_encoded()) / rate;
+            EXPECT_NEAR(span, seconds, 1.0 / rate);
+
+            fixtures::ProbedAudio probed = fixtures::probe_audio(root.host("ring.mp3"));
+            EXPECT_TRUE(probed.ok);
+            EXPECT_EQ(probed.codec, "mp3");
+            // A decoder that honours the encoder's information plays the span and nothing more.
+            fixtures::DecodedAudio decoded = fixtures::decode_audio(root.host("ring.mp3"));
+            EXPECT_TRUE(decoded.ok);
+            if (decoded.ok) {
+                EXPECT_NEAR(static_cast<double>(decoded.frames()) / decoded.sample_rate, span, 0.002);
+            }
+            if (seconds > 1) {
+                // From the mark on, not some way after it.
+                const std::vector<float> ring = fixtures::decode_mono(root.host("ring.mp3"), rate);
+                const std::vector<float> opening(ring.begin(), ring.begin() + rate / 5);
+                const long found = fixtures::find_audio(heard, opening, 0, rate);
+                EXPECT_NEAR(static_cast<double>(found) / rate, kMark, 0.002);
+            }
+
+            // The program's own reader times it alike, and plays the frames the information frame
+            // counts, not that frame itself.
+            const std::vector<uint8_t> bytes = fixtures::read_bytes(root.host("ring.mp3"));
+            audio::Mp3FrameInfo first;
+            audio::Mp3InfoHeader info;
+            ASSERT_TRUE(bytes.size() > 4 && audio::parse_mp3_frame_header(bytes.data(), first));
+            const bool described = audio::parse_mp3_info_header(bytes, first, info);
+            EXPECT_TRUE(described);
+            if (described) {
+                EXPECT_EQ(static_cast<int64_t>(info.frames) * first.samples_per_frame - info.encoder_delay - info.padding,
+                          std::llround(span * first.sample_rate));
+            }
+            std::unique_ptr<audio::AudioFormat> ringtone =
+                audio::AudioFormat::create_for_file(fixtures::device_path("ring.mp3"));
+            ASSERT_NE(ringtone, nullptr);
+            audio::AudioReader* reader = ringtone->get_reader();
+            EXPECT_NEAR(reader->position_to_seconds(reader->get_length()), span, 0.002);
+            fixtures::Pulled pulled = fixtures::pull_all(*ringtone->get_source(), 4096);
+            ASSERT_TRUE(pulled.ended);
+            if (described) {
+                EXPECT_EQ(pulled.bytes.size() / 2, static_cast<size_t>(info.frames) * first.samples_per_frame);
+            }
+        }
+    }
 }

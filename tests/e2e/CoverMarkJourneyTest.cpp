@@ -26,8 +26,6 @@ constexpr int kCompareRate = 8000;
 // The recording's header, and its bytes a frame (16-bit stereo).
 constexpr uintmax_t kWaveHeader = 44;
 constexpr uintmax_t kFrameBytes = 4;
-// lame's encoder delay and the decoder's, before the ringtone's first sample.
-constexpr int kCodecDelay = 576 + 529;
 // Three fine steps of a tenth of a second.
 constexpr double kSteps = 0.3;
 
@@ -163,20 +161,17 @@ TEST(CoverMarkJourney, MarksByEarFineTunedAndSavedFromAnMp3BehindACover) {
     const double finish = heard_until(source, heard, finish_heard);
     const double key_start = static_cast<double>(start_heard - start_before) / kRate;
     const double key_finish = static_cast<double>(finish_heard - finish_before) / kRate;
-    // The ringtone's first and last seconds in the source, past the codec's delay.
-    const fixtures::ProbedAudio probed = fixtures::probe_audio(ringtone);
-    ASSERT_TRUE(probed.ok);
-    const double delay = static_cast<double>(kCodecDelay) / probed.sample_rate;
-    const double saved_seconds = static_cast<double>(saved.size()) / kCompareRate - delay;
-    const double saved_start = source_time_of(source, saved, delay + 0.1) - 0.1;
-    const double saved_end = source_time_of(source, saved, delay + saved_seconds - 1.2) + 1.2;
+    // The ringtone's first and last seconds in the source (a decoder trims the encoder's delay
+    // and padding).
+    const double saved_seconds = static_cast<double>(saved.size()) / kCompareRate;
+    const double saved_start = source_time_of(source, saved, 0.1) - 0.1;
+    const double saved_end = source_time_of(source, saved, saved_seconds - 1.2) + 1.2;
     std::printf("start heard at %.3f s (key down took %.0f ms), saved from %.3f s (%+.1f ms); finish heard at %.3f s "
                 "(%.0f ms), saved to %.3f s (%+.1f ms)\n",
                 start, key_start * 1000, saved_start, (saved_start - start - kSteps) * 1000, finish, key_finish * 1000,
                 saved_end, (saved_end - finish + kSteps) * 1000);
     EXPECT_NEAR(saved_start, start + kSteps, 0.040);
-    // The encoder pads the last frame: the end is found through the start and the span.
-    EXPECT_NEAR(saved_end, finish - kSteps, 0.040 + 1152.0 / kRate);
+    EXPECT_NEAR(saved_end, finish - kSteps, 0.040);
 }
 
 }  // namespace

@@ -30,9 +30,6 @@ constexpr double source_peak = 0.2;
 constexpr int conversion_timeout_ms = 180000;
 // One MP3 frame at the output rate.
 constexpr long frame_samples = 1152;
-// The encoder's delay (576 samples) and the decoder's (529), before the first sample of a
-// file without a gapless tag.
-constexpr long codec_delay = 576 + 529;
 
 // The name field's caret blinks.
 const e2e::Match caret_blinks{.ignore = {}, .channel_tolerance = 32, .allowed_pixels = 80};
@@ -138,12 +135,8 @@ void expect_ringtone(const std::string& path, const Span& span) {
     // A mono 16-bit clip: two bytes a sample.
     const long marked = (span.finish - span.start) / 2;
     EXPECT_GT(marked, sample_rate * 60L);
-    // The decoded file is the encoder's and the decoder's fixed delay, then the span, padded
-    // to whole frames; the encoder flushes a few samples past the decoder's delay, which at a
-    // frame boundary adds one more frame.
-    const long decoded = static_cast<long>(saved.frames());
-    EXPECT_GE(decoded, marked + codec_delay);
-    EXPECT_LT(decoded, marked + codec_delay + frame_samples + 32);
+    // The span and nothing else: a decoder trims the encoder's delay and padding.
+    EXPECT_NEAR(static_cast<double>(saved.frames()), static_cast<double>(marked), 1);
     // The tone is heard throughout, give or take the ringing of the cut at either end.
     EXPECT_NEAR(heard.length(), marked, 2 * frame_samples);
 }
