@@ -10,6 +10,7 @@
 #include "base/Path.h"
 #include "base/Registry.h"
 #include "base/Strings.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/threads/Threads.h"
 
 namespace skinner {
@@ -202,10 +203,15 @@ void LogFile::close_file() {
 }
 
 void gluck(const std::u16string& message, const std::u16string& location) {
+    const std::u16string line = u"Gluck: " + message + u" @ " + location + u"\n";
     if (!making_log) {
-        Log::instance() << u"Gluck: " << message << u" @ " << location << u"\n";
+        Log::instance() << line;
         Log::instance().flush();
     }
+    // The log is off by default: without this the process would end without a word.
+    const std::string text = platform::utf8_from_utf16(line);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), gluck_exit_code);
     // TerminateProcess of the current process does not return; should it ever, end anyway.
     std::_Exit(static_cast<int>(gluck_exit_code));

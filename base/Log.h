@@ -81,9 +81,9 @@ private:
     CriticalSection lock_;
 };
 
-// The fatal error: writes "Gluck: " + message + " @ " + location + "\n" to the log,
-// flushes it and terminates the process at once (no destructors run) with a non-zero
-// exit status.
+// The fatal error: writes "Gluck: " + message + " @ " + location + "\n" to the log and, in
+// UTF-8, to the standard error, flushes both and terminates the process at once (no
+// destructors run) with a non-zero exit status.
 [[noreturn]] void gluck(const std::u16string& message, const std::u16string& location);
 
 // The exit status of a fatal error.

@@ -1,3 +1,6 @@
+# The folder of these helpers and of the scripts they run.
+set(VANTREL_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # vantrel_library(NAME DIR [DEPS ...]): a static library of every .cpp below DIR.
 # Globbing keeps each area's sources its own business: adding a file needs no edit here.
 function(vantrel_library name)
@@ -14,6 +17,14 @@ function(vantrel_library name)
   endif()
 endfunction()
 
+# vantrel_add_test_program(NAME PROGRAM [ARGUMENTS...]): a GoogleTest program as one ctest test.
+# It runs through RunTestProgram.cmake, which fails it too when it ends before all its tests ran
+# or after a failed test, whatever its exit status (a test may end the process with 0).
+function(vantrel_add_test_program name program)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DPROGRAM=${program} -DMARKS=${CMAKE_CURRENT_BINARY_DIR}/${name}
+    -P ${VANTREL_CMAKE_DIR}/RunTestProgram.cmake -- ${ARGN})
+endfunction()
+
 # vantrel_test_dir(DIR LIBS...): one GoogleTest program per folder of *Test.cpp files,
 # named after the folder (tests/platform/kernel -> test_platform_kernel).
 function(vantrel_test_dir dir)
@@ -27,7 +38,7 @@ function(vantrel_test_dir dir)
   add_executable(${target} ${sources} ${support})
   target_link_libraries(${target} PRIVATE ${ARGN} tests_support tests_main GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE VANTREL_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${target} COMMAND ${target})
+  vantrel_add_test_program(${target} $<TARGET_FILE:${target}>)
   # Named mutexes and published windows live in the runtime folder: one per test program, so
   # that test programs running side by side (and other checkouts' runs) never find each
   # other's instances; the processes a test starts share its folder.

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -16,6 +18,7 @@
 #include "app/FormMain.h"
 #include "app/MessageBox.h"
 #include "app/Startup.h"
+#include "base/Log.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/AudioFixtures.h"
 #include "tests/fixtures/BackgroundProcess.h"
@@ -56,6 +59,18 @@ public:
             }
         }
     }
+
+    // The last step of a case run in a child process (a death test's): the child's own root
+    // goes, and the child ends with 0 and says that it went on to the end when every
+    // expectation in it held.
+    void end_child_process() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root.path(), ignored);
+        if (HasFailure()) std::_Exit(1);
+        std::fprintf(stderr, "%s\n", child_went_on);
+        std::_Exit(0);
+    }
+    static constexpr const char* child_went_on = "the child went on to the end";
 
     fixtures::DeviceRoot root;
     app::StartupPaths paths;
@@ -135,6 +150,25 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
     first.stop(5000);
 }
 
+// A skin that fits but lacks the main form is a broken install, a fatal error: with the log off
+// (its default) the program still says why it ended, on its standard error.
+TEST_F(StartupTest, ASkinWithoutTheMainFormEndsTheProgramSayingWhy) {
+    const std::string program = install_vantrel(root);
+    std::string messages;
+    ASSERT_EQ(fixtures::compile_skin(fixtures::skinc_path(VANTREL_TEST_BINARY_DIR), root.host("Program Files/Vantrel/skins/default"),
+                                     "default", R"({"identifier": "Vantrel_1.1", "devices": "", "screens": [[240, 320]], "forms": {}})",
+                                     "", &messages),
+              0)
+        << messages;
+    const std::string errors = root.host("errors.txt");
+    const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
+    EXPECT_EQ(fixtures::run_command("env " + environment + " " + fixtures::shell_quoted(program) + " 2>" + fixtures::shell_quoted(errors)),
+              int(skinner::gluck_exit_code));
+    EXPECT_NE(fixtures::read_file(errors).find("Gluck: Skin file {%app_path%/skins/default/default.skin} has no form {FormMain}"),
+              std::string::npos)
+        << fixtures::read_file(errors);
+}
+
 // The host's requests to end the program (a logout, kill, Ctrl-C, a closed terminal) end it as
 // its Exit does, the settings written, on the headless display too.
 TEST_F(StartupTest, TheHostsRequestsToEndTheProgramEndItAsExitDoes) {
@@ -159,24 +193,30 @@ TEST_F(StartupTest, TheHostsRequestsToEndTheProgramEndItAsExitDoes) {
     }
 }
 
-// Also while a message box waits for its answer: the box ends, then every loop under it.
+// Also while a message box waits for its answer: the box ends, then every loop under it. The
+// request goes to a child process (this test's own, run again), so that a request that ends
+// the process at once fails this test alone and every other test still runs.
 TEST_F(StartupTest, ATerminationRequestEndsAMessageBoxAndTheProgramBehindIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::filesystem::create_directories(root.host("My Clips"));
     fixtures::write_file(root.host("My Clips/tune.wav"), "x");
     stop_watching_message_boxes();  // a real box, with its own loop
-    bool box_returned = false;
-    run([&](app::FormMain& form) {
-        form.open_folder(u"\\My Clips");
-        SetTimer(nullptr, 0, 200, [](HWND, UINT, uintptr_t timer, DWORD) {
-            KillTimer(nullptr, timer);
-            raise(SIGTERM);
+    auto end_during_a_box = [&] {
+        bool box_returned = false;
+        run([&](app::FormMain& form) {
+            form.open_folder(u"\\My Clips");
+            SetTimer(nullptr, 0, 200, [](HWND, UINT, uintptr_t timer, DWORD) {
+                KillTimer(nullptr, timer);
+                raise(SIGTERM);
+            });
+            app::message_box(form.get_hwnd(), u"This file cannot be played.", u"Vantrel", MB_OK | MB_ICONEXCLAMATION);
+            box_returned = true;
         });
-        app::message_box(form.get_hwnd(), u"This file cannot be played.", u"Vantrel", MB_OK | MB_ICONEXCLAMATION);
-        box_returned = true;
-    });
-    EXPECT_TRUE(box_returned);
-    app::SettingsFile settings(paths.settings);
-    EXPECT_EQ(settings.read(app::settings_key_current_folder, u""), u"\\My Clips");
+        EXPECT_TRUE(box_returned);
+        app::SettingsFile settings(paths.settings);
+        EXPECT_EQ(settings.read(app::settings_key_current_folder, u""), u"\\My Clips");
+    };
+    EXPECT_EXIT({ end_during_a_box(); end_child_process(); }, ::testing::ExitedWithCode(0), child_went_on);
 }
 
 TEST_F(StartupTest, LogShowsTheFourStagesInOrderEachWithItsOwnDuration) {

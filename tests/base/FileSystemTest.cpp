@@ -103,7 +103,8 @@ TEST(FileSystem, FreeSpaceIsThatOfTheFileSystemHoldingTheFolder) {
     const double root_free = static_cast<double>(here.f_bavail) * here.f_frsize;
     // Others write meanwhile: a few megabytes either way.
     const double slack = 8e6;
-    ASSERT_GT(std::abs(expected - root_free), 4 * slack) << "the two file systems look alike";
+    // Too close to tell which of the two was measured.
+    if (std::abs(expected - root_free) <= 4 * slack) GTEST_SKIP() << "/dev/shm and the root have nearly the same free space";
     EXPECT_NEAR(disk_free_space(u"%windows%/Rings"), expected, slack);
     EXPECT_NEAR(disk_free_space(u"\\Windows\\Rings\\"), expected, slack);
     // A file not made yet: the folder it goes into.

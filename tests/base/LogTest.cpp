@@ -1,5 +1,6 @@
 #include "base/Log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +113,26 @@ TEST(GluckDeathTest, EndsTheProcessWithAFailureStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fixtures::DeviceRoot box;
     EXPECT_EXIT(gluck(u"x", u"y"), ::testing::ExitedWithCode(gluck_exit_code), "");
+}
+
+// The log is off unless switched on: the message reaches the standard error all the same, in
+// UTF-8, so that a fatal error never ends the program without a word.
+TEST(GluckDeathTest, TellsTheStandardErrorWithTheLogOff) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fixtures::DeviceRoot box;  // no "Log" value: off
+    ASSERT_NE(dynamic_cast<NullLog*>(&Log::instance()), nullptr);
+    struct Case {
+        std::u16string message;
+        std::u16string location;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {u"x", u"y", "Gluck: x @ y\n"},
+        {u"Gr\u00F6\u00DFe \u00E4ndern", u"Form::\u00E4ndern()", "Gluck: Gr\xC3\xB6\xC3\x9F" "e \xC3\xA4ndern @ Form::\xC3\xA4ndern()\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(gluck(c.message, c.location), ::testing::ExitedWithCode(gluck_exit_code), ::testing::HasSubstr(c.line));
+    }
 }
 
 }  // namespace
