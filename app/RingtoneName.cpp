@@ -25,20 +25,43 @@ bool is_high_surrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
 
+// The length of the text in UTF-8, as the host counts a file name.
+size_t host_bytes(std::u16string_view text) {
+    size_t bytes = 0;
+    for (char16_t c : text) {
+        // Each half of a pair counts 2: the pair is one character of 4 bytes.
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// Drops whole characters from the end of the title until it, "~" and the suffix fit the
+// host's name limit; true when it had to.
+bool cut_to_host_limit(std::u16string& title, size_t suffix_bytes) {
+    if (host_bytes(title) + suffix_bytes <= host_name_byte_limit) {
+        return false;
+    }
+    while (!title.empty() && host_bytes(title) + 1 + suffix_bytes > host_name_byte_limit) {
+        const bool pair = title.size() >= 2 && is_high_surrogate(title[title.size() - 2]);
+        title.resize(title.size() - (pair ? 2 : 1));
+    }
+    return true;
+}
+
 // Cuts the title part of base so that base + "~" + suffix stays under the limit; the
-// folder part is never cut, nor a surrogate pair split.
-void cut_to_fit(std::u16string& base, size_t folder_length, size_t suffix_length) {
+// folder part is never cut, nor a surrogate pair split. True when it had to.
+bool cut_to_fit(std::u16string& base, size_t folder_length, size_t suffix_length) {
     const size_t room = ringtone_path_limit - 1;
     size_t keep = room > suffix_length + 1 ? room - suffix_length - 1 : 0;
     keep = std::max(keep, folder_length);
     if (keep >= base.size()) {
-        return;
+        return false;
     }
     if (keep > folder_length && is_high_surrogate(base[keep - 1])) {
         --keep;
     }
     base.resize(keep);
-    base += u'~';
+    return true;
 }
 
 std::u16string three_digits(int n) {
@@ -54,10 +77,15 @@ std::u16string three_digits(int n) {
 std::u16string make_default_name(std::u16string_view folder, std::u16string_view title,
                                  std::u16string_view extension) {
     const std::u16string expanded = skinner::expand_path(folder);
-    std::u16string base = skinner::join_path(expanded, allowed_title(title));
+    std::u16string allowed = allowed_title(title);
+    bool cut = cut_to_host_limit(allowed, host_bytes(u"_001.") + host_bytes(extension));
+    std::u16string base = skinner::join_path(expanded, allowed);
     const size_t suffix_length = std::u16string_view(u"_001.").size() + extension.size();
-    if (base.size() + suffix_length >= ringtone_path_limit) {
-        cut_to_fit(base, skinner::join_path(expanded, u"").size(), suffix_length);
+    if (base.size() + suffix_length + (cut ? 1 : 0) >= ringtone_path_limit) {
+        cut = cut_to_fit(base, skinner::join_path(expanded, u"").size(), suffix_length) || cut;
+    }
+    if (cut) {
+        base += u'~';
     }
     base += u'_';
     std::u16string candidate;
@@ -90,7 +118,8 @@ NameCheck check_typed_name(std::u16string_view folder, std::u16string_view name)
     if (name.empty()) {
         return NameCheck::Empty_name;
     }
-    if (ringtone_target(folder, name).size() >= ringtone_path_limit) {
+    if (ringtone_target(folder, name).size() >= ringtone_path_limit ||
+        host_bytes(name) + host_bytes(u".mp3") > host_name_byte_limit) {
         return NameCheck::Too_long_name;
     }
     if (name.find_first_of(forbidden_characters) != std::u16string_view::npos) {

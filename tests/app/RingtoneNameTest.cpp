@@ -14,6 +14,14 @@ namespace {
 constexpr const char16_t* rings = u"%windows%/Rings";
 const std::u16string rings_folder = u"\\Windows\\Rings\\";
 
+std::u16string repeated(std::u16string_view text, int times) {
+    std::u16string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 class RingtoneNameTest : public ::testing::Test {
 protected:
     void add_ring(const std::string& name) { fixtures::write_file(root.host("Windows/Rings/" + name), "x"); }
@@ -89,6 +97,25 @@ TEST_F(RingtoneNameTest, LongTitleIsCutSoItsOwnCheckAcceptsIt) {
     }
 }
 
+TEST_F(RingtoneNameTest, TitleInAnotherScriptIsCutToTheBytesTheHostTakes) {
+    // A CJK character is 3 bytes: 82 of them, "~" and "_001.mp3" make 255.
+    struct Case {
+        std::u16string title;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {std::u16string(82, u'\u65e5'), std::u16string(82, u'\u65e5') + u"_001.mp3"},
+        {std::u16string(83, u'\u65e5'), std::u16string(82, u'\u65e5') + u"~_001.mp3"},
+        {std::u16string(200, u'\u65e5'), std::u16string(82, u'\u65e5') + u"~_001.mp3"},
+        {repeated(u"\U0001F600", 70), repeated(u"\U0001F600", 61) + u"~_001.mp3"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = make_default_name(rings, c.title, u"mp3");
+        EXPECT_EQ(path, rings_folder + c.expected) << c.title.size();
+        EXPECT_EQ(check_typed_name(rings, skinner::get_file_title(path)), NameCheck::Accepted) << c.title.size();
+    }
+}
+
 TEST_F(RingtoneNameTest, CutKeepsSurrogatePairsAndTheFolderWhole) {
     // The cut would fall between the two halves of the pair at title index 229.
     std::u16string title(229, u'a');
@@ -118,6 +145,13 @@ TEST_F(RingtoneNameTest, TypedNamesAreCheckedInOrder) {
         {std::u16string(236, u'x'), NameCheck::Too_long_name},
         {std::u16string(400, u'x'), NameCheck::Too_long_name},
         {std::u16string(235, u'?') + u"x", NameCheck::Too_long_name},
+        // The host takes 255 bytes of a file name: 83 CJK characters and ".mp3" are 253.
+        {std::u16string(83, u'\u65e5'), NameCheck::Accepted},
+        {std::u16string(84, u'\u65e5'), NameCheck::Too_long_name},
+        {std::u16string(125, u'\u00e9'), NameCheck::Accepted},
+        {std::u16string(126, u'\u00e9'), NameCheck::Too_long_name},
+        {repeated(u"\U0001F600", 62), NameCheck::Accepted},
+        {repeated(u"\U0001F600", 63), NameCheck::Too_long_name},
         {u"a:b", NameCheck::Bad_name},
         {u"a/b", NameCheck::Bad_name},
         {u"a\\b", NameCheck::Bad_name},
