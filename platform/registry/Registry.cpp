@@ -21,6 +21,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/kernel/Core.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/registry/RegistryText.h"
 #include "platform/text/Text.h"
 
@@ -96,22 +97,11 @@ bool write_all(int fd, const std::string& bytes) {
 constexpr const char* temporary_suffix = ".tmp.";
 constexpr size_t temporary_random = 6;
 
-// The file a chain of symbolic links ends at (the path itself when it is none): a store kept
-// elsewhere through a link stays a link.
+// The file a chain of symbolic links ends at (the path itself when it is none, or when the
+// links loop): a store kept elsewhere through a link stays a link.
 std::string final_target(const std::string& path) {
-    std::filesystem::path at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
-            break;
-        }
-        std::filesystem::path next = std::filesystem::read_symlink(at, error);
-        if (error) {
-            break;
-        }
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    return at.lexically_normal().string();
+    const std::string target = final_host_path(path);
+    return target.empty() ? path : target;
 }
 
 // The temporary files of writers that died before renaming theirs. Every writer makes its file
