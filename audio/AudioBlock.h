@@ -7,6 +7,9 @@ namespace audio {
 // The lowest sample rate a file may have: the wave-out device plays nothing slower, and the
 // encoder's resampler overruns its buffers far below it.
 constexpr int kMinSampleRate = 1000;
+// The highest: the wave-out device plays nothing faster, so a file above it could be opened
+// but never heard.
+constexpr int kMaxSampleRate = 192000;
 
 struct AudioBlock {
     skinner::SharedBuffer buffer;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -54,7 +53,7 @@ FileReaderMPC::FileReaderMPC(const std::u16string& path) : file_(path, 0) {
         return;
     }
     mpc_demux_get_info(demux_.get(), &info_);
-    if (info_.channels == 0 || info_.channels > 2 || info_.sample_freq == 0 || info_.sample_freq > INT_MAX) {
+    if (info_.channels == 0 || info_.channels > 2 || info_.sample_freq < kMinSampleRate || info_.sample_freq > kMaxSampleRate) {
         info_.channels = 0;  // marks the reader as not open
         return;
     }

@@ -69,8 +69,7 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0),
         info_ = nullptr;
         return;
     }
-    // The header's rate is a 32-bit unsigned number; the reader's rates are ints.
-    if (info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate || info_->rate > INT_MAX) {
+    if (info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate || info_->rate > kMaxSampleRate) {
         ov_clear(vf_.get());
         info_ = nullptr;
         return;
@@ -84,6 +83,7 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0),
         bitrate = info_->bitrate_nominal;
     }
     bitrate_ = static_cast<int>(std::clamp<long>(bitrate, 0, INT_MAX));
+    position_ = landed_position();
 }
 
 bool FileReaderVorbis::later_links_sound() {
@@ -96,6 +96,11 @@ bool FileReaderVorbis::later_links_sound() {
         }
     }
     return true;
+}
+
+int FileReaderVorbis::landed_position() {
+    // A damaged stream may seek beyond the length its last page gives.
+    return clamp_to_int(std::clamp<ogg_int64_t>(ov_pcm_tell(vf_.get()), 0, get_length()));
 }
 
 FileReaderVorbis::~FileReaderVorbis() {
@@ -112,7 +117,7 @@ bool FileReaderVorbis::is_open() {
 
 bool FileReaderVorbis::at_end() {
     NodeGuard guard(lock_);
-    return info_ == nullptr || ended_ || get_position() >= get_length();
+    return info_ == nullptr || ended_ || position_ >= get_length();
 }
 
 int FileReaderVorbis::get_channels() { return info_ != nullptr ? info_->channels : 0; }
@@ -128,8 +133,7 @@ int FileReaderVorbis::get_length() {
 
 int FileReaderVorbis::get_position() {
     NodeGuard guard(lock_);
-    // A damaged stream may decode past the length its last page gives, or seek beyond it.
-    return info_ != nullptr ? clamp_to_int(std::clamp<ogg_int64_t>(ov_pcm_tell(vf_.get()), 0, get_length())) : 0;
+    return position_;
 }
 
 void FileReaderVorbis::seek(int position) {
@@ -141,6 +145,7 @@ void FileReaderVorbis::seek(int position) {
         ended_ = false;
         failed_reads_ = 0;
     }
+    position_ = landed_position();
 }
 
 void FileReaderVorbis::read(AudioBlock& out, int frames) {
@@ -151,7 +156,7 @@ void FileReaderVorbis::read(AudioBlock& out, int frames) {
     }
     const int channels = info_->channels;
     // Nothing past the length is handed out, so positions and spans stay inside it.
-    const int64_t left = int64_t{get_length()} - ov_pcm_tell(vf_.get());
+    const int64_t left = int64_t{get_length()} - position_;
     if (left <= 0) {
         ended_ = true;
         return;
@@ -177,6 +182,8 @@ void FileReaderVorbis::read(AudioBlock& out, int frames) {
         ended_ = true;
         return;
     }
+    // The library hands out whole frames.
+    position_ += static_cast<int>(got / (channels * 2));
     out.buffer = skinner::SharedBuffer(bytes, 0, static_cast<uint32_t>(got));
     out.channels = channels;
     out.bits = 16;

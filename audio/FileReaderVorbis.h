@@ -30,11 +30,16 @@ public:
 
 private:
     bool later_links_sound();
+    int landed_position();
 
     skinner::File file_;
     std::unique_ptr<OggVorbis_File> vf_;
     vorbis_info* info_ = nullptr;
     int bitrate_ = 0;
+    // Where the last seek landed plus the frames handed out since. The library's own count
+    // follows the pages' granule positions, which a damaged stream may set behind or ahead of
+    // the frames its packets decode to.
+    int position_ = 0;
     // Read errors in a row; the stream counts as ended when they persist.
     int failed_reads_ = 0;
     bool ended_ = false;

@@ -53,12 +53,12 @@ bool WaveFormatPCM::read_extension(RiffReader& fmt) {
     // the reader hands on as 16. The block align is trusted for every seek and read, so it
     // must be one frame.
     return (channels == 1 || channels == 2) && (bits == 8 || bits == 16 || bits == 24) &&
-           sample_rate >= kMinSampleRate && block_align == channels * (bits / 8);
+           sample_rate >= kMinSampleRate && sample_rate <= kMaxSampleRate && block_align == channels * (bits / 8);
 }
 
 bool WaveFormatADPCM::read_extension(RiffReader& fmt) {
     if (format_tag != kTagADPCM || (channels != 1 && channels != 2) || bits != 4 ||
-        sample_rate < kMinSampleRate) {
+        sample_rate < kMinSampleRate || sample_rate > kMaxSampleRate) {
         return false;
     }
     // A block carries 7 header bytes per channel and at least one byte of codes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -63,6 +64,33 @@ std::vector<uint8_t> with_first_book_length_changed(std::vector<uint8_t> bytes, 
     }
     return {};
 }
+
+// Where each whole page starts, one after another from the beginning.
+std::vector<size_t> page_offsets(const std::vector<uint8_t>& bytes) {
+    std::vector<size_t> pages;
+    size_t at = 0;
+    while (auto page = audio::parse_ogg_page_header({bytes.data() + at, bytes.size() - at})) {
+        if (page->page_size() > bytes.size() - at) break;
+        pages.push_back(at);
+        at += page->page_size();
+    }
+    return pages;
+}
+
+// The file with the 8 bytes at offset of the page at page_at replaced by value (little-endian,
+// as the header stores its numbers) and that page's checksum made right again.
+std::vector<uint8_t> with_page_field(std::vector<uint8_t> bytes, size_t page_at, size_t offset, uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[page_at + offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    const auto page = audio::parse_ogg_page_header({bytes.data() + page_at, bytes.size() - page_at});
+    audio::set_ogg_page_checksum({bytes.data() + page_at, page->page_size()});
+    return bytes;
+}
+
+// Offsets inside the first page: the granule position of every page, and the identification
+// header's sample rate and its byte of block sizes (after the lacing value of its one segment).
+constexpr size_t kGranuleAt = 6;
+constexpr size_t kRateAt = audio::kOggHeaderSize + 1 + 7 + 4 + 1;
+constexpr size_t kBlockSizesAt = kRateAt + 4 + 12;
 
 // Opens the file as the program does and, when it opens, decodes it all, seeks and decodes
 // again; true when it opened. Run in a child process: the damage may kill it.
@@ -402,5 +430,81 @@ TEST(FileReaderVorbis, NeverGoesPastTheLengthItReports) {
         EXPECT_EQ(reader.get_position(), position);
         EXPECT_EQ(fixtures::pull_all(reader, 4096).bytes.size(), 4u * (44100 - position)) << position;
         EXPECT_EQ(reader.get_position(), 44100) << position;
+    }
+}
+
+TEST(FileReaderVorbis, ItsPositionMovesByTheFramesItHandsOut) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 2, 4.0));
+    const auto good = fixtures::read_bytes(root.host("v.ogg"));
+    const auto pages = page_offsets(good);
+    ASSERT_GE(pages.size(), 5u);
+    ASSERT_EQ(good[kRateAt - 12], 0x01);
+    ASSERT_EQ(good[kBlockSizesAt], 0xB8);  // 256 and 2048 frames
+    const size_t middle = pages[pages.size() / 2];
+    // Streams whose pages count fewer frames than their packets decode to: the library then
+    // takes its position back to what the page says, behind frames it has handed out.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"granule_back.ogg", with_page_field(good, middle, kGranuleAt, 44100, 8)},
+        {"long_blocks.ogg", with_page_field(good, 0, kBlockSizesAt, 0xBB, 1)},
+        {"longest_blocks.ogg", with_page_field(good, 0, kBlockSizesAt, 0xCC, 1)},
+    };
+    struct Collector : audio::DataSink {
+        void on_data(const audio::AudioBlock& b) override { frames += b.frame_count(); }
+        int frames = 0;
+    } sink;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        audio::FileReaderVorbis reader(device_path(c.name));
+        if (!reader.is_open()) continue;  // a refused file has no position to keep
+        reader.connect(&sink);
+        for (int start : {0, reader.get_length() / 3}) {
+            reader.seek(start);
+            bool pushed = true;
+            bool kept = true;
+            for (int steps = 0; pushed && kept && steps < 1000; ++steps) {
+                const int before = reader.get_position();
+                sink.frames = 0;
+                pushed = reader.push_units(5000);
+                EXPECT_TRUE(!pushed || sink.frames >= 5000);
+                kept = reader.get_position() == before + sink.frames;
+                EXPECT_TRUE(kept) << "from " << start << ", step " << steps << ": " << before << " + " << sink.frames << " frames gave " << reader.get_position();
+            }
+            if (kept) {
+                EXPECT_FALSE(pushed) << "from " << start;
+                EXPECT_TRUE(reader.at_end()) << "from " << start;
+                EXPECT_LE(reader.get_position(), reader.get_length()) << "from " << start;
+            }
+        }
+        reader.connect(nullptr);
+    }
+}
+
+TEST(FileReaderVorbis, RefusesRatesThePlayerCannotPlay) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 1, 0.5));
+    const auto good = fixtures::read_bytes(root.host("v.ogg"));
+    ASSERT_EQ(good[kRateAt - 12], 0x01);
+    ASSERT_EQ(good[kRateAt] | good[kRateAt + 1] << 8, 44100);
+    struct Case {
+        uint32_t rate;
+        bool opens;
+    } cases[] = {{audio::kMinSampleRate, true}, {192000, true}, {192001, false}, {659180676, false}, {UINT32_MAX, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        fixtures::write_bytes(root.host("rate.ogg"), with_page_field(good, 0, kRateAt, c.rate, 4));
+        auto format = audio::AudioFormat::create_for_file(device_path("rate.ogg"));
+        ASSERT_EQ(format != nullptr, c.opens);
+        if (format == nullptr) continue;
+        EXPECT_EQ(format->get_reader()->get_sample_rate(), static_cast<int>(c.rate));
+        const auto pulled = fixtures::pull_all(*format->get_source(), 4096);
+        EXPECT_EQ(pulled.sample_rate, static_cast<int>(c.rate));
+        EXPECT_EQ(pulled.bytes.size(), 2u * 22050);
     }
 }

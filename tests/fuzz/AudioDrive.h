@@ -33,14 +33,16 @@ inline void pull_to_end(audio::DataSink& tail, size_t input_size, int frames_per
             return;
         }
         check(block.frame_count() > 0 && block.frame_count() <= frames_per_pull);
-        check(block.sample_rate >= audio::kMinSampleRate && (block.bits == 8 || block.bits == 16));
+        check(block.sample_rate >= audio::kMinSampleRate && block.sample_rate <= audio::kMaxSampleRate);
+        check(block.bits == 8 || block.bits == 16);
     }
 }
 
 inline void drive(std::unique_ptr<audio::AudioFormat> format, size_t input_size) {
     audio::AudioReader* reader = format->get_reader();
     check(reader->is_open());
-    check(reader->get_channels() >= 1 && reader->get_sample_rate() >= audio::kMinSampleRate);
+    check(reader->get_channels() >= 1 && reader->get_sample_rate() >= audio::kMinSampleRate &&
+          reader->get_sample_rate() <= audio::kMaxSampleRate);
     check(reader->get_bits() == 8 || reader->get_bits() == 16);
     (void)reader->get_bitrate();
     const int length = reader->get_length();
