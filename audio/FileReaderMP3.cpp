@@ -23,6 +23,10 @@ constexpr int kDecoderDelay = 529;
 constexpr uint32_t kReservoirBytes = 511;
 constexpr uint32_t kFrameOverhead = 4 + 2 + 32;
 constexpr uint32_t kMaxPrimingBytes = 16384;
+// Real files put kilobytes at most between tags and first frame (padding, RIFF header, junk): 1 MiB is ample.
+constexpr uint64_t kFirstFrameSearch = 1 << 20;
+// Leading tags followed one after another, at most (real files carry one, seldom two).
+constexpr int kMaxLeadingTags = 8;
 
 }  // namespace
 
@@ -42,7 +46,7 @@ void FileReaderMP3::open() {
     }
     // Scanning needs the open flag: read_more only reports short reads of an open reader.
     open_ = true;
-    skip_id3v2_tag();
+    skip_id3v2_tags();
     seek_unlocked(audio_start_);
     if (!find_first_frame()) {
         open_ = false;
@@ -56,28 +60,64 @@ void FileReaderMP3::open() {
     seek_unlocked(0);
 }
 
-void FileReaderMP3::skip_id3v2_tag() {
+namespace {
+
+// The ID3v2 tag header at offset: its body's first byte and the body's size, read both as the
+// synchsafe number it should be and as a plain one (a common damage).
+struct Id3v2Head {
+    uint64_t body = 0;
+    bool synchsafe = true;
+    uint32_t size = 0;
+    uint32_t plain = 0;
+};
+
+bool read_id3v2_head(skinner::File& file, uint64_t offset, Id3v2Head& out) {
     uint8_t head[10];
-    if (file_size_ < sizeof head || file_->read(head, sizeof head) != sizeof head) {
-        return;
+    if (offset + sizeof head > file.size() || !file.seek(static_cast<uint32_t>(offset)) ||
+        file.read(head, sizeof head) != sizeof head) {
+        return false;
     }
     if (head[0] != 'I' || head[1] != 'D' || head[2] != '3' || head[3] == 0xFF || head[4] == 0xFF) {
-        return;
+        return false;
     }
-    uint32_t size = 0;
+    out = Id3v2Head();
+    out.body = offset + sizeof head + ((head[5] & 0x10) ? 10 : 0);  // a footer follows the body
     for (int i = 6; i < 10; ++i) {
-        if (head[i] & 0x80) {
-            return;  // not a synchsafe size: not a tag
+        out.synchsafe = out.synchsafe && !(head[i] & 0x80);
+        out.size = out.size << 7 | (head[i] & 0x7F);
+        out.plain = out.plain << 8 | head[i];
+    }
+    return true;
+}
+
+}  // namespace
+
+void FileReaderMP3::skip_id3v2_tags() {
+    auto tag_or_frame_at = [this](uint64_t offset) {
+        Id3v2Head next;
+        return offset < file_size_ &&
+               (stream_starts_at(static_cast<uint32_t>(offset)) || read_id3v2_head(*file_, offset, next));
+    };
+    // Where the tags end by their stated sizes.
+    uint64_t end = 0;
+    Id3v2Head tag;
+    for (int tags = 0; tags < kMaxLeadingTags && read_id3v2_head(*file_, end, tag); ++tags) {
+        uint64_t next = tag.synchsafe ? tag.body + tag.size : UINT64_MAX;
+        if (!tag_or_frame_at(next) && tag_or_frame_at(tag.body + tag.plain)) {
+            next = tag.body + tag.plain;
         }
-        size = size << 7 | head[i];
+        if (next >= file_size_) {
+            break;  // not a tag, or a stated size beyond the file, which is not believed
+        }
+        end = next;
     }
-    uint64_t end = uint64_t{10} + size + ((head[5] & 0x10) ? 10 : 0);
-    // A stated size beyond the file is not believed; the scan then starts at 0. Nor is one that
-    // does not end where a frame begins (it may end inside the first frames, the encoder's
-    // header among them): the scan then starts right after the tag's header.
-    if (end < file_size_) {
-        audio_start_ = stream_starts_at(static_cast<uint32_t>(end)) ? static_cast<uint32_t>(end) : sizeof head;
+    // A size that does not end where a frame begins is not believed either (it may end inside
+    // the first frames, the encoder's header among them): the scan then starts right after the
+    // first tag's header.
+    if (end > 0) {
+        audio_start_ = stream_starts_at(static_cast<uint32_t>(end)) ? static_cast<uint32_t>(end) : 10;
     }
+    search_end_ = static_cast<uint32_t>(std::min<uint64_t>(end + kFirstFrameSearch, file_size_));
 }
 
 bool FileReaderMP3::stream_starts_at(uint32_t offset) {
@@ -146,13 +186,18 @@ bool FileReaderMP3::read_more() {
 }
 
 bool FileReaderMP3::sync() {
+    if (static_cast<int64_t>(index_) >= static_cast<int64_t>(fill_) - 4) {
+        return false;
+    }
+    const uint8_t* end = buffer_ + fill_ - 4;
     Mp3FrameInfo info;
-    while (static_cast<int64_t>(index_) < static_cast<int64_t>(fill_) - 4) {
-        if (parse_mp3_frame_header(buffer_ + index_, info)) {
+    for (const uint8_t* p = next_sync_byte(buffer_ + index_, end); p != end; p = next_sync_byte(p + 1, end)) {
+        if (parse_mp3_frame_header(p, info)) {
+            index_ = static_cast<uint32_t>(p - buffer_);
             return true;
         }
-        ++index_;
     }
+    index_ = fill_ - 4;
     return false;
 }
 
@@ -194,10 +239,13 @@ bool FileReaderMP3::next_frame(Mp3FrameInfo& info) {
 bool FileReaderMP3::find_first_frame() {
     for (;;) {
         while (!sync()) {
-            if (bytes_read_ >= file_size_ || !open_) {
+            if (bytes_read_ >= file_size_ || !open_ || position() >= search_end_) {
                 return false;
             }
             read_more();
+        }
+        if (position() >= search_end_) {
+            return false;
         }
         read_more();
         uint32_t candidate = index_;

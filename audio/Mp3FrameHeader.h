@@ -1,6 +1,7 @@
 #pragma once
 // The 4-byte MPEG audio frame header, shared by the MP3 reader and its decode node.
 #include <cstdint>
+#include <cstring>
 
 namespace audio {
 
@@ -20,5 +21,12 @@ bool is_valid_mp3_header(uint32_t h);
 bool parse_mp3_frame_header(const uint8_t* p, Mp3FrameInfo& out);
 // Frames of one stream: all but the bit rate (and so the length) alike.
 bool same_mp3_stream(const Mp3FrameInfo& a, const Mp3FrameInfo& b);
+
+// The first byte in [p, end) that may begin a header (every header begins with 0xFF); end when
+// none does. Passes long stretches of other bytes (zeros, text) at the speed of memory.
+inline const uint8_t* next_sync_byte(const uint8_t* p, const uint8_t* end) {
+    const void* found = p < end ? std::memchr(p, 0xFF, static_cast<size_t>(end - p)) : nullptr;
+    return found != nullptr ? static_cast<const uint8_t*>(found) : end;
+}
 
 }  // namespace audio

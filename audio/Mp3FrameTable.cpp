@@ -10,6 +10,8 @@ namespace audio {
 namespace {
 
 constexpr uint32_t kWindowBytes = 64 * 1024;
+// Hours of frames at any rate.
+constexpr uint32_t kReservedFrames = 1 << 18;
 
 // A window of the stream: at(offset, n) points at n bytes there, reading them when needed.
 class StreamWindow {
@@ -17,6 +19,23 @@ public:
     explicit StreamWindow(skinner::InputStream& in) : in_(in), size_(in.size()), bytes_(kWindowBytes) {}
 
     uint32_t size() const { return size_; }
+
+    // The first offset from offset on that may begin a header; size() when none does.
+    uint32_t next_sync(uint32_t offset) {
+        while (offset < size_) {
+            const uint32_t n = std::min(size_ - offset, kWindowBytes);
+            const uint8_t* p = at(offset, n);
+            if (p == nullptr) {
+                break;
+            }
+            const uint8_t* found = next_sync_byte(p, p + n);
+            if (found != p + n) {
+                return offset + static_cast<uint32_t>(found - p);
+            }
+            offset += n;
+        }
+        return size_;
+    }
 
     const uint8_t* at(uint32_t offset, uint32_t n) {
         if (offset > size_ || n > size_ - offset) {
@@ -67,7 +86,9 @@ void Mp3FrameTable::build(skinner::InputStream& in, uint32_t first, const Mp3Fra
     sample_rate_ = format.sample_rate;
     StreamWindow window(in);
     if (format.frame_length > 0) {
-        starts_.reserve(window.size() / static_cast<uint32_t>(format.frame_length) + 1);
+        // A guess from the file's size, never more than a long file's worth: the file may hold
+        // much else than frames.
+        starts_.reserve(std::min<uint32_t>(window.size() / static_cast<uint32_t>(format.frame_length) + 1, kReservedFrames));
     }
     end_ = first;
     uint32_t at = first;
@@ -81,7 +102,7 @@ void Mp3FrameTable::build(skinner::InputStream& in, uint32_t first, const Mp3Fra
             lost = false;
         } else {
             lost = true;
-            ++at;
+            at = window.next_sync(at + 1);
         }
     }
     set_timing(0, int64_t{frame_count()} * samples_per_frame_);

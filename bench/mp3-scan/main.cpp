@@ -3,6 +3,11 @@
 //   stretch that lame encoded with -t, repeated), then opens it with the MP3 reader ten times.
 //   Opening walks every frame header once to time the file; prints the frames found, the first
 //   open and the median and slowest of the ten, in milliseconds.
+// mp3-scan --sparse [GB]
+//   Makes two sparse files of GB (default 1) gigabytes: all zeros, and a second of MP3 frames
+//   followed by zeros. Opens each through the open-file factory, as the program does on its
+//   user-interface thread; prints whether it opened and the best of three times, in milliseconds.
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioFormat.h"
 #include "audio/FileReaderMP3.h"
 #include "platform/kernel/DevicePath.h"
 
@@ -45,9 +51,63 @@ bool make_file(const fs::path& folder, int minutes, fs::path& made) {
     return static_cast<bool>(out);
 }
 
+// The file's bytes, then zeros up to size, which take no room on the disk.
+bool make_sparse(const fs::path& path, const std::vector<char>& head, uint64_t size) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(head.data(), static_cast<std::streamsize>(head.size()));
+        if (!out) return false;
+    }
+    return truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+int sparse(const fs::path& folder, double gigabytes) {
+    const fs::path wav = folder / "second.wav";
+    const fs::path mp3 = folder / "second.mp3";
+    if (!run("sox -n -r 44100 -c 2 -b 16 '" + wav.string() + "' synth 1 sine 440 2>/dev/null") ||
+        !run("lame --quiet -t -b 128 '" + wav.string() + "' '" + mp3.string() + "'")) {
+        std::fprintf(stderr, "mp3-scan: sox and lame could not make the file\n");
+        return 1;
+    }
+    std::ifstream in(mp3, std::ios::binary);
+    const std::vector<char> frames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto size = static_cast<uint64_t>(gigabytes * (1 << 30));
+    const struct {
+        const char* name;
+        std::vector<char> head;
+    } files[] = {{"zeros.ogg", {}}, {"frames-then-zeros.mp3", frames}};
+    for (const auto& f : files) {
+        const fs::path path = folder / f.name;
+        std::u16string device;
+        if (!make_sparse(path, f.head, size) || !platform::device_path_of(fs::absolute(path).string(), device)) {
+            std::fprintf(stderr, "mp3-scan: could not make %s\n", path.c_str());
+            return 1;
+        }
+        double best = 1e30;
+        double seconds = -1;
+        for (int i = 0; i < 3; ++i) {
+            const Clock::time_point began = Clock::now();
+            std::unique_ptr<audio::AudioFormat> format = audio::AudioFormat::create_for_file(device);
+            best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - began).count());
+            seconds = format == nullptr ? -1 : format->get_reader()->get_duration();
+        }
+        std::printf("%s %.2f GB: %s open=%.1f ms\n", f.name, size / double(1 << 30),
+                    seconds < 0 ? "refused" : ("opened, " + std::to_string(seconds) + " s").c_str(), best);
+        fs::remove(path);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--sparse") {
+        const fs::path folder = fs::temp_directory_path() / ("mp3-scan-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        const int result = sparse(folder, argc > 2 ? std::max(0.01, std::atof(argv[2])) : 1.0);
+        fs::remove_all(folder);
+        return result;
+    }
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     const fs::path folder = fs::temp_directory_path() / ("mp3-scan-" + std::to_string(getpid()));
     fs::create_directories(folder);

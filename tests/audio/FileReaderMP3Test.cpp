@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "audio/AudioFormat.h"
@@ -18,6 +19,7 @@
 #include "audio/SpanConverter.h"
 #include "tests/audio/support/WaveBytes.h"
 #include "tests/fixtures/AudioFixtures.h"
+#include "tests/fixtures/TempDir.h"
 
 using audio::AudioBlock;
 using fixtures::Mp3Spec;
@@ -585,4 +587,132 @@ TEST(FileReaderMP3, VbriHeaderFrameIsNoAudio) {
     EXPECT_DOUBLE_EQ(format->get_reader()->get_duration(), packets * 1152.0 / 44100);
     EXPECT_NEAR(format->get_reader()->get_bitrate(), plain.size() * 8.0 / (packets * 1152.0 / 44100), 1000);
     EXPECT_EQ(drain(*format).frames, int64_t{packets} * 1152);
+}
+
+namespace {
+
+// The reader looks for the first frame this far past the ID3v2 tags at the file's start.
+constexpr size_t kFirstFrameSearch = 1 << 20;
+
+// Bytes without a single 0xFF, so nothing in them looks like a frame header.
+std::vector<uint8_t> junk(size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(((i * 2654435761u) >> 13) % 255);
+    return bytes;
+}
+
+// The bytes, then zeros up to size (a sparse file: the zeros take no room on the disk).
+void write_sparse(const std::string& path, const std::vector<uint8_t>& head, off_t size) {
+    fixtures::write_bytes(path, head);
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+// An ID3v2.3 tag whose size field holds stated, whatever its body holds.
+std::vector<uint8_t> restated(std::vector<uint8_t> tag, uint32_t stated, bool synchsafe) {
+    for (int i = 0; i < 4; ++i) {
+        const int shift = synchsafe ? 21 - 7 * i : 24 - 8 * i;
+        tag[6 + static_cast<size_t>(i)] = static_cast<uint8_t>((stated >> shift) & (synchsafe ? 0x7F : 0xFF));
+    }
+    return tag;
+}
+
+}  // namespace
+
+TEST(FileReaderMP3, LargeFilesWithoutFramesAreRefusedAfterReadingTheirStart) {
+    // Files no reader takes: none is searched to its end, so they are refused at once.
+    fixtures::DeviceRoot root;
+    const std::vector<uint8_t> cover = fixtures::id3v2_cover_tag(5'000'000);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> head;
+    } cases[] = {
+        {"zeros.mp3", {}},
+        {"zeros.ogg", {}},
+        {"cover.mp3", cover},
+        {"junk.mp3", junk(300'000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_sparse(root.host(c.name), c.head, 256 << 20);
+        const uint64_t before = fixtures::bytes_read_by_process();
+        EXPECT_EQ(audio::AudioFormat::create_for_file(fixtures::device_path(c.name)), nullptr);
+        // At most the tags (as their size may be wrong) and the stretch after them.
+        EXPECT_LT(fixtures::bytes_read_by_process() - before, c.head.size() + 2 * kFirstFrameSearch);
+    }
+}
+
+TEST(FileReaderMP3, FirstFrameIsFoundBehindWhatRealFilesCarryBeforeIt) {
+    fixtures::DeviceRoot root;
+    ASSERT_TRUE(fixtures::make_mp3(root.host("plain.mp3"), {.tone = {3.0, 44100, 2}, .kbps = 128}));
+    const std::vector<uint8_t> mp3 = fixtures::read_bytes(root.host("plain.mp3"));
+    const std::vector<uint8_t> cover = fixtures::id3v2_cover_tag(5'000'000);
+    const auto body = static_cast<uint32_t>(cover.size() - 10);
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::vector<uint8_t> riff = fixtures::riff_wave(
+        {{"fmt ", fixtures::Bytes(fixtures::fmt_common(0x55, 2, 44100, 1, 0)).u16(12).u16(1).u32(2).u16(417).u16(1).u16(1393).b},
+         {"fact", fixtures::u32_bytes(132300)},
+         {"LIST", join({{'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 6, 0, 0, 0}, {'a', ' ', 'r', 'i', 'n', 'g'}})},
+         {"data", mp3}});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    } cases[] = {
+        {"cover.mp3", join({cover, mp3}), true},
+        {"cover_padding.mp3", join({cover, std::vector<uint8_t>(100'000, 0), mp3}), true},
+        {"two_tags.mp3", join({fixtures::id3v2_cover_tag(100), cover, mp3}), true},
+        // Sizes written as plain numbers, or stating less than the tag holds: the frames are
+        // sought from the tag's header on, through the cover.
+        {"plain_size.mp3", join({restated(cover, body, false), mp3}), true},
+        {"short_size.mp3", join({restated(cover, body - 300'000, true), mp3}), true},
+        {"riff.mp3", riff, true},
+        {"junk.mp3", join({junk(100'000), mp3}), true},
+        {"junk_to_bound.mp3", join({junk(kFirstFrameSearch - 1), mp3}), true},
+        {"junk_past_bound.mp3", join({junk(kFirstFrameSearch), mp3}), false},
+        {"cover_junk_past_bound.mp3", join({cover, junk(kFirstFrameSearch), mp3}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        std::unique_ptr<audio::AudioFormat> format = audio::AudioFormat::create_for_file(fixtures::device_path(c.name));
+        EXPECT_EQ(format != nullptr, c.opens);
+        if (format != nullptr) {
+            EXPECT_EQ(format->get_reader()->get_sample_rate(), 44100);
+            EXPECT_NEAR(format->get_reader()->get_duration(), 3.0, 1152.0 / 44100);
+            EXPECT_EQ(drain(*format).frames, int64_t{packet_count(root.host("plain.mp3"))} * 1152);
+        }
+    }
+}
+
+TEST(FileReaderMP3, FramesAmongZerosAreTimedByReadingTheFileOnce) {
+    // A damaged or preallocated file: frames, then a long run of zeros.
+    fixtures::DeviceRoot root;
+    ASSERT_TRUE(fixtures::make_mp3(root.host("few.mp3"), {.tone = {0.5, 44100, 2}, .kbps = 128, .extra_lame_options = "-t"}));
+    const std::vector<uint8_t> few = fixtures::read_bytes(root.host("few.mp3"));
+    const double few_seconds = packet_count(root.host("few.mp3")) * 1152.0 / 44100;
+    std::vector<uint8_t> gapped = few;
+    gapped.resize(few.size() + 3'000'000, 0);
+    gapped.insert(gapped.end(), few.begin(), few.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> head;
+        off_t size;
+        double seconds;
+    } cases[] = {
+        {"tail.mp3", few, off_t{64} << 20, few_seconds},
+        {"gap.mp3", gapped, static_cast<off_t>(gapped.size()), 2 * few_seconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_sparse(root.host(c.name), c.head, c.size);
+        const uint64_t before = fixtures::bytes_read_by_process();
+        audio::FileReaderMP3 reader(fixtures::device_path(c.name));
+        ASSERT_TRUE(reader.is_open());
+        EXPECT_LE(fixtures::bytes_read_by_process() - before, static_cast<uint64_t>(c.size) + (1 << 20));
+        EXPECT_DOUBLE_EQ(reader.get_duration(), c.seconds);
+    }
 }

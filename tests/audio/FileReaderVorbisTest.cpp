@@ -11,6 +11,7 @@
 #include "audio/OggPage.h"
 #include "audio/SpanConverter.h"
 #include "tests/audio/support/DecodeFixtures.h"
+#include "tests/fixtures/TempDir.h"
 
 using fixtures::DeviceRoot;
 using fixtures::device_path;
@@ -101,17 +102,6 @@ bool opened_and_decoded(const std::u16string& path) {
     format->get_reader()->seek(format->get_reader()->get_length() / 2);
     fixtures::pull_all(*format->get_source(), 4096);
     return true;
-}
-
-// What this process has read through system calls so far.
-uint64_t bytes_read_by_process() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:") return value;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -395,10 +385,10 @@ TEST(FileReaderVorbis, LeavesFilesThatDoNotStartWithAnOggPageToOtherReaders) {
     const std::string zeros = root.host("zeros.ogg");
     { std::ofstream create(zeros); }
     ASSERT_EQ(truncate(zeros.c_str(), 1 << 30), 0);
-    const uint64_t before = bytes_read_by_process();
+    const uint64_t before = fixtures::bytes_read_by_process();
     audio::FileReaderVorbis reader(device_path("zeros.ogg"));
     EXPECT_FALSE(reader.is_open());
-    EXPECT_LT(bytes_read_by_process() - before, 1u << 20);
+    EXPECT_LT(fixtures::bytes_read_by_process() - before, 1u << 20);
 }
 
 TEST(FileReaderVorbis, NeverGoesPastTheLengthItReports) {
