@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <future>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -53,15 +53,20 @@ Drained drain(audio::AudioFormat& format) {
     return drained;
 }
 
-// Runs work on another thread and fails (ending the program) if it never returns.
+// Runs work in a child process, so that a read that never ends fails this case (the alarm ends
+// the child) instead of hanging or ending the test program; a check that fails in the child fails
+// it too.
 template <class Work>
-auto within_seconds(int seconds, Work work) {
-    auto future = std::async(std::launch::async, work);
-    if (future.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
-        ADD_FAILURE() << "no end after " << seconds << " s";
-        std::abort();
-    }
-    return future.get();
+void within_seconds(int seconds, Work work) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(static_cast<unsigned>(seconds));
+            work();
+            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "")
+        << "a check failed, or no end after " << seconds << " s";
 }
 
 int packet_count(const std::string& path) {
@@ -268,7 +273,6 @@ TEST(FileReaderMP3, BrokenInputsEndCleanly) {
                 }
                 EXPECT_TRUE(format->get_reader()->at_end());
             }
-            return 0;
         });
     }
 }
