@@ -170,8 +170,16 @@ TEST(CoverMarkJourney, MarksByEarFineTunedAndSavedFromAnMp3BehindACover) {
                 "(%.0f ms), saved to %.3f s (%+.1f ms)\n",
                 start, key_start * 1000, saved_start, (saved_start - start - kSteps) * 1000, finish, key_finish * 1000,
                 saved_end, (saved_end - finish + kSteps) * 1000);
-    EXPECT_NEAR(saved_start, start + kSteps, 0.040);
-    EXPECT_NEAR(saved_end, finish - kSteps, 0.040);
+    // The program takes a mark as the key goes down, somewhere between what was heard just before
+    // the key was sent and just after: each saved end lies in that stretch, 40 ms either side.
+    const double start_earliest = heard_until(source, heard, start_before);
+    const double finish_earliest = heard_until(source, heard, finish_before);
+    ASSERT_GE(start_earliest, 0);
+    ASSERT_GE(finish_earliest, 0);
+    EXPECT_GE(saved_start, start_earliest + kSteps - 0.040);
+    EXPECT_LE(saved_start, start + kSteps + 0.040);
+    EXPECT_GE(saved_end, finish_earliest - kSteps - 0.040);
+    EXPECT_LE(saved_end, finish - kSteps + 0.040);
 }
 
 }  // namespace
