@@ -1,6 +1,7 @@
 #include "audio/VorbisSetupCheck.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -51,15 +52,6 @@ private:
     std::span<const uint8_t> bytes_;
     uint64_t position_ = 0;
 };
-
-// The number of bits needed to write value.
-int ilog(uint32_t value) {
-    int bits = 0;
-    for (; value != 0; value >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
 
 // The greatest r with r to the power dimensions at most entries.
 uint64_t lookup1_values(uint32_t entries, uint32_t dimensions) {
@@ -126,13 +118,13 @@ bool read_ordered_lengths(BitReader& bits, uint32_t entries, LengthSum& lengths)
     ++length;
     for (uint32_t entry = 0; entry < entries; ++length) {
         uint32_t number = 0;
-        if (!bits.read(ilog(entries - entry), number) || number > entries - entry) {
-            return false;
-        }
-        if (number > 0 && length > 32) {
+        if (!bits.read(std::bit_width(entries - entry), number) || number > entries - entry) {
             return false;
         }
         if (number > 0) {
+            if (length > 32) {
+                return false;
+            }
             lengths.add(length, number);
         }
         entry += number;
