@@ -64,12 +64,8 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0),
         return;
     }
     info_ = ov_info(vf_.get(), -1);
-    if (!later_links_sound()) {
-        ov_clear(vf_.get());
-        info_ = nullptr;
-        return;
-    }
-    if (info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate || info_->rate > kMaxSampleRate) {
+    if (!later_links_sound() || info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate ||
+        info_->rate > kMaxSampleRate) {
         ov_clear(vf_.get());
         info_ = nullptr;
         return;
