@@ -4,6 +4,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Path.h"
+#include "platform/kernel/Unicode.h"
 
 namespace app {
 
@@ -26,14 +27,7 @@ bool is_high_surrogate(char16_t c) {
 }
 
 // The length of the text in UTF-8, as the host counts a file name.
-size_t host_bytes(std::u16string_view text) {
-    size_t bytes = 0;
-    for (char16_t c : text) {
-        // Each half of a pair counts 2: the pair is one character of 4 bytes.
-        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
-    }
-    return bytes;
-}
+size_t host_bytes(std::u16string_view text) { return platform::utf8_from_utf16(text).size(); }
 
 // Drops whole characters from the end of the title until it, "~" and the suffix fit the
 // host's name limit; true when it had to.
