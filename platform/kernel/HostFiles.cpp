@@ -37,8 +37,7 @@ int create_host_file_like(const std::string& path, const std::string& model) {
     if (fd < 0) {
         return -1;
     }
-    struct stat info;
-    if (stat(model.c_str(), &info) == 0 && S_ISREG(info.st_mode) && fchmod(fd, info.st_mode & 07777) != 0) {
+    if (!take_mode_of(fd, model)) {
         const int error = errno;
         close(fd);
         unlink(path.c_str());
@@ -46,6 +45,11 @@ int create_host_file_like(const std::string& path, const std::string& model) {
         return -1;
     }
     return fd;
+}
+
+bool take_mode_of(int fd, const std::string& model) {
+    struct stat info;
+    return stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || fchmod(fd, info.st_mode & 07777) == 0;
 }
 
 }  // namespace platform

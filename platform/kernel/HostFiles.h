@@ -16,4 +16,8 @@ std::string final_host_path(const std::string& path);
 // its links) when that is a file, else a new file's usual ones. The descriptor, or -1 with errno.
 int create_host_file_like(const std::string& path, const std::string& model);
 
+// Gives the open file `fd` the permission bits of `model` (followed through its links) when
+// that is a file; false, with errno, only when that fails.
+bool take_mode_of(int fd, const std::string& model);
+
 }  // namespace platform

@@ -136,11 +136,7 @@ bool replace_file(const std::string& path, const std::string& bytes) {
     if (fd < 0) {
         return false;
     }
-    // The file keeps the permissions it had.
-    struct stat old_file;
-    if (stat(path.c_str(), &old_file) == 0) {
-        fchmod(fd, old_file.st_mode & 07777);
-    }
+    take_mode_of(fd, path);  // the file keeps the permissions it had
     bool ok = write_all(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
