@@ -364,6 +364,11 @@ bool ControlEditImpl::on_keydown(Key key) {
         if (!ctrl) return false;
         cut();
         return true;
+    case Key::A:
+        // The desktop's select-all, as the context menu's Select All.
+        if (!ctrl) return false;
+        set_selection(0, length_of(text_));
+        return true;
     case Key::Del:
         if (shift) {
             cut();

@@ -51,7 +51,8 @@ void act(ControlEditImpl& edit, const std::string& action) {
     static const Name keys[] = {{"Left", Key::Left},     {"Right", Key::Right},   {"Home", Key::Home},
                                 {"End", Key::End},       {"Backspace", Key::Backspace}, {"Del", Key::Del},
                                 {"Insert", Key::Insert}, {"C", Key::C},           {"V", Key::V},
-                                {"X", Key::X},           {"Enter", Key::Enter},   {"Up", Key::Up}};
+                                {"X", Key::X},           {"A", Key::A},           {"Enter", Key::Enter},
+                                {"Up", Key::Up}};
     std::vector<unsigned> held;
     std::string rest = verb;
     for (size_t plus; (plus = rest.find('+')) != std::string::npos; rest = rest.substr(plus + 1)) {
@@ -129,6 +130,11 @@ TEST_F(EditControl, EditsByKeysTextAndPen) {
         {u"abcd", 3, 1, "Shift+Del", u"ad", 1, 1, {"text edtName"}, u"bc"},
         {u"abcd", 3, 1, "Ctrl+C", u"abcd", 3, 1, {}, u"bc"},
         {u"abcd", 0, 4, "Ctrl+Insert", u"abcd", 0, 4, {}, u"abcd"},
+        // Ctrl+A selects the whole text, the caret at its end.
+        {u"abcd", 2, 2, "Ctrl+A", u"abcd", 0, 4, {}},
+        {u"abcd", 3, 1, "Ctrl+A", u"abcd", 0, 4, {}},
+        {smile, 1, 1, "Ctrl+A", smile, 0, 4, {}},
+        {u"", 0, 0, "Ctrl+A", u"", 0, 0, {}},
         // Copying or cutting nothing leaves the clipboard as it was.
         {u"abcd", 2, 2, "Ctrl+C", u"abcd", 2, 2, {}},
         {u"abcd", 2, 2, "Ctrl+X", u"abcd", 2, 2, {}},
@@ -199,6 +205,10 @@ TEST_F(EditControl, ReadonlyAndPasswordFieldsGateTheirActions) {
     // The readonly field still moves its caret and selection.
     prepare(form.readonly, u"fixed text", 0, 0);
     act(form.readonly, "Shift+End");
+    EXPECT_EQ(form.readonly.get_caret(), 10);
+    prepare(form.readonly, u"fixed text", 4, 4);
+    act(form.readonly, "Ctrl+A");
+    EXPECT_EQ(form.readonly.get_anchor(), 0);
     EXPECT_EQ(form.readonly.get_caret(), 10);
 }
 
