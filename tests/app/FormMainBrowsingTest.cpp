@@ -3,6 +3,7 @@
 // before the start marker.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/app/support/MainFormTesting.h"
@@ -66,6 +67,43 @@ TEST_F(FormMainBrowsing, TheFileListIsReadAgainWhenItsPanelComesBack) {
     bool listed = false;
     for (const app::FileListItem& item : form().file_list().items()) listed = listed || item.name == u"a2.wav";
     EXPECT_TRUE(listed);
+}
+
+// The desktop's paging keys move the file list's selection a page at a time through a long
+// folder, Home and End to its ends; the view follows.
+TEST_F(FormMainBrowsing, PageKeysMoveThroughALongFolderByPagesHomeAndEndToItsEnds) {
+    constexpr int clips = 3000;
+    for (int i = 0; i < clips; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Long/clip%04d.wav", i);
+        fixtures::write_file(root.host(name), "");
+    }
+    form().open_folder(u"\\Long");
+    form().show(true);
+    app::FileList& list = form().file_list();
+    ASSERT_EQ(list.row_count(), clips + 1);  // the up entry first
+    list.set_selected(1);
+    const int32_t page = list.get_vertical_bar().get_page();
+    ASSERT_GT(page, 2);
+    struct Step {
+        Key key;
+        int32_t selected;
+    };
+    const int32_t last = clips;
+    const Step steps[] = {
+        {Key::PageDown, 1 + page}, {Key::PageDown, 1 + 2 * page}, {Key::PageUp, 1 + page}, {Key::End, last},
+        {Key::PageUp, last - page}, {Key::PageDown, last},        {Key::Home, 0},          {Key::PageDown, page},
+        {Key::Down, page + 1},     {Key::Up, page},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(int(s.key)) + " to " + std::to_string(s.selected));
+        EXPECT_TRUE(form().on_keydown(s.key));
+        EXPECT_EQ(list.get_selected(), s.selected);
+        const int32_t first = list.get_vertical_bar().get_position();
+        EXPECT_LE(first, list.get_selected());
+        EXPECT_LT(list.get_selected(), first + page);
+    }
+    EXPECT_EQ(panel(), "file");
 }
 
 // The x of the position bar whose fraction is the first at or past the given one.

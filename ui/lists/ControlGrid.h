@@ -110,6 +110,8 @@ public:
     CellHit hit_cell(Point point);
     void cell_rect(int32_t column, int32_t row, Point& position, Point& size);
 
+    // The rows the painter shows whole (the vertical bar's page).
+    int32_t rows_per_page() { return vertical_bar_.get_page(); }
     Painter& get_painter() { return painter_; }
     const std::vector<int32_t>& get_column_offsets() const { return column_offsets_; }
     int32_t get_item_height() const { return item_height_; }

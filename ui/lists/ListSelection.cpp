@@ -1,5 +1,9 @@
 #include "ui/lists/ListSelection.h"
 
+#include <algorithm>
+
+#include "ui/lists/ControlGrid.h"
+
 namespace skinner {
 
 void ListHighlight::set_highlight(int32_t column, int32_t row) {
@@ -48,19 +52,22 @@ bool ListSelection::is_highlighted(int32_t, int32_t row) { return row == highlig
 
 GridCell ListSelection::focus_cell() { return {-1, selected_index_}; }
 
-bool ListSelection::on_key(Key key, ControlGrid*) {
+bool ListSelection::on_key(Key key, ControlGrid* grid) {
     const int32_t rows = row_count();
     if (rows == 0) return false;
+    // A page is the rows the grid shows whole; one row where it shows none, or without a grid.
+    const bool paging = key == Key::PageUp || key == Key::PageDown;
+    const int32_t step = paging && grid ? std::max(grid->rows_per_page(), 1) : 1;
     switch (key) {
     case Key::Up:
     case Key::PageUp:
         if (selected_index_ == 0) return false;
-        set_selected(selected_index_ == -1 ? 0 : selected_index_ - 1);
+        set_selected(selected_index_ == -1 ? 0 : std::max(selected_index_ - step, 0));
         break;
     case Key::Down:
     case Key::PageDown:
         if (selected_index_ >= rows - 1) return false;
-        set_selected(selected_index_ + 1);
+        set_selected(selected_index_ == -1 ? 0 : std::min(selected_index_ + step, rows - 1));
         break;
     case Key::Home:
         set_selected(0);

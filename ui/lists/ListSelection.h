@@ -40,7 +40,8 @@ public:
     void on_rows_removed(int32_t position, int32_t count) override;
     bool is_highlighted(int32_t column, int32_t row) override;
     GridCell focus_cell() override;
-    // Up, Down, PageUp, PageDown (one row each), Home and End.
+    // Up and Down move one row, PageUp and PageDown the grid's page of whole rows (one without
+    // a grid), Home and End to the first and last rows.
     bool on_key(Key key, ControlGrid* grid) override;
 
 private:

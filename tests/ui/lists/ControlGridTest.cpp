@@ -127,12 +127,14 @@ TEST_F(GridTest, KeysMoveTheSelectionAndKeepItInView) {
         bool handled;
         int32_t selected, first_visible;
     };
+    // The page is 3 rows: PageDown and PageUp move the selection by 3, up to the ends.
     const Step steps[] = {
-        {Key::Down, true, 0, 0},     {Key::Down, true, 1, 0},     {Key::PageDown, true, 2, 0},
-        {Key::Down, true, 3, 1},     {Key::End, true, 9, 7},      {Key::Down, false, 9, 7},
-        {Key::PageDown, false, 9, 7}, {Key::PageUp, true, 8, 7},  {Key::Up, true, 7, 7},
-        {Key::Up, true, 6, 6},       {Key::Home, true, 0, 0},     {Key::Up, false, 0, 0},
-        {Key::Left, false, 0, 0},
+        {Key::Down, true, 0, 0},      {Key::Down, true, 1, 0},      {Key::PageDown, true, 4, 2},
+        {Key::PageDown, true, 7, 5},  {Key::Down, true, 8, 6},      {Key::PageDown, true, 9, 7},
+        {Key::PageDown, false, 9, 7}, {Key::Down, false, 9, 7},     {Key::PageUp, true, 6, 6},
+        {Key::PageUp, true, 3, 3},    {Key::Up, true, 2, 2},        {Key::PageUp, true, 0, 0},
+        {Key::PageUp, false, 0, 0},   {Key::End, true, 9, 7},       {Key::Home, true, 0, 0},
+        {Key::Up, false, 0, 0},       {Key::Left, false, 0, 0},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(grid.on_keydown(s.key), s.handled) << int(s.key);
@@ -141,7 +143,7 @@ TEST_F(GridTest, KeysMoveTheSelectionAndKeepItInView) {
     }
     int changes = 0;
     for (const auto& e : world.form().events) changes += e.name == "check_changed" && e.sender == &grid;
-    EXPECT_EQ(changes, 9);
+    EXPECT_EQ(changes, 12);
 }
 
 TEST_F(GridTest, OnlyTheVisibleRowsAreDrawn) {
@@ -374,6 +376,11 @@ TEST_F(GridTest, APageLowerThanARowStillShowsTheSelection) {
     EXPECT_EQ(grid.first_visible(), 6);
     grid.set_selected(2);
     EXPECT_EQ(grid.first_visible(), 2);
+    // A page of no whole row still pages by one.
+    EXPECT_TRUE(grid.on_keydown(Key::PageDown));
+    EXPECT_EQ(grid.get_selected(), 3);
+    EXPECT_TRUE(grid.on_keydown(Key::PageUp));
+    EXPECT_EQ(grid.get_selected(), 2);
 }
 
 TEST_F(GridTest, CellRectanglesStayInsideAPainterLowerThanTwoHeaders) {

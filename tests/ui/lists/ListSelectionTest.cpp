@@ -38,6 +38,7 @@ TEST(ListSelection, StartsWithNothingSelectedOrHighlighted) {
     EXPECT_EQ(list.focus_cell(), (GridCell{-1, -1}));
 }
 
+// Without a grid to tell a page, PageUp and PageDown move one row as well (a grid pages them).
 TEST(ListSelection, KeysMoveTheSelectionOneRowAtATime) {
     struct Case {
         Key key;
