@@ -244,6 +244,20 @@ void display_key(UINT virtual_key, bool down, bool repeat, bool text_follows) {
     }
 }
 
+void display_close() {
+    // Not a close to the window in front: a dialog would take it as its Cancel and the program
+    // would stay, and a dialog that had just ended would lose it. A quit request ends every
+    // loop of the display's thread in turn, wherever it stands.
+    DWORD thread = 0;
+    {
+        std::lock_guard guard(state().lock);
+        thread = state().thread;
+    }
+    if (std::shared_ptr<ThreadQueue> queue = find_queue(thread)) {
+        queue->request_quit(0);
+    }
+}
+
 void display_go_back() {
     ensure_display().go_back();
 }
@@ -257,12 +271,7 @@ DWORD display_idle() {
         return INFINITE;
     }
     if (!s.backend->pump_events()) {
-        // Closing the desktop window is a close request to the window in front, as the
-        // device's close button is: a modal form closes before the one below it.
-        HWND front = GetForegroundWindow();
-        if (!front || !PostMessageW(front, WM_CLOSE, 0, 0)) {
-            PostQuitMessage(0);
-        }
+        display_close();
     }
     if (int cursor = current_cursor_id(); cursor != s.cursor) {
         s.cursor = cursor;

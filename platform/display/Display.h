@@ -76,6 +76,11 @@ bool write_desktop_clipboard(const std::u16string& text);
 // (inject_key, with text_follows for the desktop keyboard).
 void display_key(UINT virtual_key, bool down, bool repeat, bool text_follows = false);
 
+// The desktop's close button (the SDL window's, or a test's): ends the program from any screen
+// as its own Exit does. Every message loop of the display's thread ends in turn, a dialog's as
+// by its Cancel (a WM_QUIT that each nested loop hands on), up to the program's main loop.
+void display_close();
+
 // SHNavigateBack: the display shows the desktop in place of the program.
 void display_go_back();
 

@@ -30,6 +30,8 @@ void desktop_type(UINT virtual_key, std::u16string_view text);
 void wheel(int x, int y, int notches);
 // The screen turns a quarter, as the desktop's turn key does.
 void turn_screen();
+// The desktop window's close button.
+void close_window();
 // A desktop clipboard that tests play the other programs on: off at first (as with no
 // desktop); desktop_copy is another program copying text; desktop_clipboard what it holds.
 void use_desktop_clipboard(bool on);

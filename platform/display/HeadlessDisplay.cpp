@@ -139,6 +139,11 @@ void turn_screen() {
     platform::turn_screen();
 }
 
+void close_window() {
+    ensure_display();
+    display_close();
+}
+
 void use_desktop_clipboard(bool on) {
     PretendDesktop& d = desktop();
     std::lock_guard guard(d.lock);

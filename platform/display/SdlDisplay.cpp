@@ -122,6 +122,8 @@ public:
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                     SDL_UpdateWindowSurface(window_);
+                } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    keep = false;  // the close button, also where SDL would not follow with SDL_QUIT
                 }
                 break;
             default:

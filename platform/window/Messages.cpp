@@ -295,11 +295,7 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT 
 }
 
 void PostQuitMessage(int exit_code) {
-    std::shared_ptr<ThreadQueue> q = platform::current_queue();
-    std::lock_guard guard(q->lock);
-    q->quit_pending = true;
-    q->quit_code = exit_code;
-    q->changed_locked();
+    platform::current_queue()->request_quit(exit_code);
 }
 
 BOOL TranslateMessage(const MSG* msg) {

@@ -50,10 +50,7 @@ void watch(DWORD thread_id) {
         raise(byte);  // no loop left to end: the signal does what it would have done
         return;
     }
-    std::lock_guard guard(queue->lock);
-    queue->quit_pending = true;
-    queue->quit_code = 0;
-    queue->changed_locked();
+    queue->request_quit(0);
 }
 
 }  // namespace

@@ -159,6 +159,13 @@ void ThreadQueue::changed_locked() {
     }
 }
 
+void ThreadQueue::request_quit(int exit_code) {
+    std::lock_guard guard(lock);
+    quit_pending = true;
+    quit_code = exit_code;
+    changed_locked();
+}
+
 std::shared_ptr<ThreadQueue> current_queue() {
     if (!holder.queue) {
         auto queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());

@@ -63,6 +63,8 @@ public:
     void poke();
     // Wakes a reader waiting for a change (lock held).
     void changed_locked();
+    // WM_QUIT for the thread's next look at its queue (from any thread).
+    void request_quit(int exit_code);
 
     const DWORD thread_id;
 

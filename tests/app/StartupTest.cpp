@@ -15,15 +15,24 @@
 #include <thread>
 #include <vector>
 
+#include "app/FormAbout.h"
+#include "app/FormConverting.h"
 #include "app/FormMain.h"
+#include "app/FormReport.h"
+#include "app/FormSave.h"
+#include "app/FormYesNo.h"
 #include "app/MessageBox.h"
 #include "app/Startup.h"
 #include "base/Log.h"
+#include "platform/display/Headless.h"
+#include "platform/window/Keys.h"
+#include "tests/app/support/DialogTesting.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/AudioFixtures.h"
 #include "tests/fixtures/BackgroundProcess.h"
 #include "tests/fixtures/LoggedRun.h"
 #include "tests/fixtures/SkinCompiler.h"
+#include "ui/controls/ControlButton.h"
 #include "ui/forms/Form.h"
 
 namespace app_test {
@@ -219,6 +228,117 @@ TEST_F(StartupTest, ATerminationRequestEndsAMessageBoxAndTheProgramBehindIt) {
     EXPECT_EXIT({ end_during_a_box(); end_child_process(); }, ::testing::ExitedWithCode(0), child_went_on);
 }
 
+// The desktop window's close button ends the program from whatever it shows, as its Exit does:
+// a dialog ends as by its Cancel, a conversion under way stops with the old ringtone kept and
+// no partial file, the settings are written and the exit status is 0. A dialog dismissed by a
+// key just before the close does not take the close for itself either.
+TEST_F(StartupTest, TheDesktopsCloseButtonEndsTheProgramFromEveryScreen) {
+    std::filesystem::create_directories(root.host("My Clips"));
+    std::filesystem::create_directories(root.host("Windows/Rings"));
+    fixtures::ToneSpec tone;
+    tone.seconds = 600.0;  // its conversion runs for seconds: long enough to be under way
+    tone.sample_rate = 8000;
+    ASSERT_TRUE(fixtures::make_wav(root.host("My Clips/tune.wav"), tone));
+    fixtures::write_file(root.host("My Clips/broken.wav"), "not a sound");
+    const std::string old_ringtone = "Windows/Rings/Old.mp3";
+
+    using Modal = skinner::Form*;
+    auto name_it = [](Modal modal, const char16_t* name) {
+        auto* save = dynamic_cast<app::FormSave*>(modal);
+        if (!save) return false;
+        save->edit().set_text(name);
+        dialog_test::control<skinner::ControlButton>(*save, u"btnOk")->click();
+        return true;
+    };
+    auto replace_it = [](Modal modal) {
+        auto* question = dynamic_cast<app::FormYesNo*>(modal);
+        if (question) dialog_test::control<skinner::ControlButton>(*question, u"btnYes")->click();
+        return question != nullptr;
+    };
+    auto save_it = [](app::FormMain& form) { form.make_ringtone(false); };
+    bool in_box = false;
+
+    struct Case {
+        const char* screen;
+        std::function<void(app::FormMain&)> open;  // shows the screen, returns once it has gone
+        // Asked on every tick with the form in front: answers the dialogs before the screen,
+        // true once the screen is up.
+        std::function<bool(Modal)> reached;
+        bool escape_first = false;  // Esc dismisses the screen just before the close
+    };
+    const std::vector<Case> cases = {
+        {"the name dialog", save_it, [](Modal m) { return dynamic_cast<app::FormSave*>(m) != nullptr; }},
+        {"the name dialog dismissed by Esc", save_it, [](Modal m) { return dynamic_cast<app::FormSave*>(m) != nullptr; },
+         true},
+        {"the report of a bad name", save_it,
+         [&](Modal m) { return name_it(m, u"a*b") ? false : dynamic_cast<app::FormReport*>(m) != nullptr; }},
+        {"the question before a ringtone is replaced", save_it,
+         [&](Modal m) { return name_it(m, u"Old") ? false : dynamic_cast<app::FormYesNo*>(m) != nullptr; }},
+        {"the conversion replacing a ringtone", save_it,
+         [&](Modal m) {
+             if (name_it(m, u"Old") || replace_it(m)) return false;
+             return dynamic_cast<app::FormConverting*>(m) != nullptr;
+         }},
+        {"About",
+         [](app::FormMain& form) {
+             form.set_dialogs_skin_path(u"\\skins\\settings\\dialogs.skin");
+             form.on_command(u"About");
+         },
+         [](Modal m) { return dynamic_cast<app::FormAbout*>(m) != nullptr; }},
+        {"a message box",
+         [&](app::FormMain& form) {
+             form.file_list().select_path(u"\\My Clips\\broken.wav");
+             in_box = true;
+             form.on_command(u"Select");
+             in_box = false;
+         },
+         [&](Modal) { return in_box; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        std::filesystem::remove(root.host("Settings.ini"));
+        fixtures::write_file(root.host(old_ringtone), "the old ringtone");
+        if (c.screen == std::string("a message box")) {
+            stop_watching_message_boxes();  // a real box, with its own loop
+        } else {
+            watch_message_boxes();
+        }
+        bool closed = false;
+        bool returned = false;
+        app::FormMain* main = nullptr;
+        dialog_test::Script watcher(std::vector<std::function<void()>>(100000, [&] {
+            if (closed && returned && main && main->is_in_modal()) {
+                ADD_FAILURE() << "the program went on after the close";
+                main->close();
+                main = nullptr;
+                return;
+            }
+            if (closed || !c.reached(skinner::Form::get_modal_form())) return;
+            if (c.escape_first) platform::headless::key_press(VK_ESCAPE);
+            platform::headless::close_window();
+            closed = true;
+        }));
+        run([&](app::FormMain& form) {
+            main = &form;
+            form.open_folder(u"\\My Clips");
+            form.file_list().select_path(u"\\My Clips\\tune.wav");
+            form.on_command(u"Select");
+            c.open(form);
+            returned = true;
+        });
+        pump();  // what the close left unread (the Esc) goes with this case
+        EXPECT_TRUE(closed);
+        app::SettingsFile settings(paths.settings);
+        EXPECT_EQ(settings.read(app::settings_key_current_folder, u""), u"\\My Clips");
+        std::vector<std::string> rings;
+        for (const auto& entry : std::filesystem::directory_iterator(root.host("Windows/Rings"))) {
+            rings.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(rings, std::vector<std::string>{"Old.mp3"});
+        EXPECT_EQ(fixtures::read_file(root.host(old_ringtone)), "the old ringtone");
+    }
+}
+
 TEST_F(StartupTest, LogShowsTheFourStagesInOrderEachWithItsOwnDuration) {
     fixtures::enable_log(root);
     run([](app::FormMain& form) { form.close(); });
@@ -266,8 +386,8 @@ TEST_F(StartupTest, SettingsAreWrittenAfterTheMainFormClosedWhateverClosedIt) {
     const std::vector<Case> cases = {
         {"Exit", [](app::FormMain& form) { form.on_command(u"Exit"); }},
         {"btnExit", [](app::FormMain& form) { form.save_panel().exit.click(); }},
-        {"the window's close, as the desktop's close button sends it",
-         [](app::FormMain& form) { PostMessageW(form.get_hwnd(), WM_CLOSE, 0, 0); }},
+        {"the window's close message", [](app::FormMain& form) { PostMessageW(form.get_hwnd(), WM_CLOSE, 0, 0); }},
+        {"the desktop's close button", [](app::FormMain&) { platform::headless::close_window(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

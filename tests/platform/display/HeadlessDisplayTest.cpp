@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
@@ -291,6 +292,8 @@ void CALLBACK_box_timer(HWND, UINT, uintptr_t id, DWORD) {
         h::key_press(VK_RETURN);
     } else if (box_action == WM_QUIT) {
         PostQuitMessage(5);
+    } else if (box_action == WM_CLOSE) {
+        h::close_window();
     } else {
         PostMessageW(box_owner, box_action, 0, 0);
     }
@@ -327,6 +330,23 @@ TEST_F(HeadlessDisplay, MessageBoxHandsOnTheMessagesThatEndALoop) {
     EXPECT_EQ(run_box(WM_QUIT), 0);
     ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.wParam, 5u);
+}
+
+// The desktop window's close button ends the program, not the window in front: the box's loop
+// ends without an answer and hands the quit on to the loop outside, and no window is closed.
+TEST_F(HeadlessDisplay, TheDesktopsCloseButtonEndsEveryLoopNotTheWindowInFront) {
+    box_owner = solid({0, work.top, 200, work.top + 200}, RGB(1, 2, 3));
+    pump();
+    seen.clear();
+    EXPECT_EQ(run_box(WM_CLOSE), 0);
+    MSG msg;
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_TRUE(messages_to(box_owner, WM_CLOSE, WM_CLOSE).empty());
+    EXPECT_TRUE(IsWindowEnabled(box_owner));
+    // Also asked from another thread, as the host's events may come.
+    std::thread([] { h::close_window(); }).join();
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
 }
 
 TEST_F(HeadlessDisplay, MessageBoxDrawsItsTextWithTheGdi) {
