@@ -18,11 +18,13 @@
 #include "audio/PcmSamples.h"
 #include "audio/SpanConverter.h"
 #include "tests/audio/support/WaveBytes.h"
+#include "tests/audio/support/WithinSeconds.h"
 #include "tests/fixtures/AudioFixtures.h"
 #include "tests/fixtures/TempDir.h"
 
 using audio::AudioBlock;
 using fixtures::Mp3Spec;
+using fixtures::within_seconds;
 
 namespace {
 
@@ -51,22 +53,6 @@ Drained drain(audio::AudioFormat& format) {
     }
     format.get_source()->connect(nullptr);
     return drained;
-}
-
-// Runs work in a child process, so that a read that never ends fails this case (the alarm ends
-// the child) instead of hanging or ending the test program; a check that fails in the child fails
-// it too.
-template <class Work>
-void within_seconds(int seconds, Work work) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            alarm(static_cast<unsigned>(seconds));
-            work();
-            std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "")
-        << "a check failed, or no end after " << seconds << " s";
 }
 
 int packet_count(const std::string& path) {

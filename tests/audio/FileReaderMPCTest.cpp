@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "audio/SpanConverter.h"
 #include "tests/audio/support/DecodeFixtures.h"
+#include "tests/audio/support/MusepackBytes.h"
+#include "tests/audio/support/WithinSeconds.h"
 
 using fixtures::DeviceRoot;
 using fixtures::device_path;
@@ -202,5 +208,108 @@ TEST(FileReaderMPC, RefusesOtherFiles) {
         EXPECT_TRUE(block.empty());
         reader.seek(100);
         EXPECT_EQ(reader.get_length(), 0);
+    }
+}
+
+namespace {
+
+// An SV7 stream header (the older layout, read as 32-bit little-endian words) stating frames,
+// with the given bytes after it for frames.
+std::vector<uint8_t> sv7_stream(uint32_t frames, const std::vector<uint8_t>& after) {
+    std::vector<uint8_t> bytes = {'M', 'P', '+', 7};
+    auto word = [&bytes](uint32_t w) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    };
+    word(frames);
+    word(10u << 24 | 10u << 20);  // 10 bands, a profile, 44.1 kHz
+    for (int i = 0; i < 4; ++i) word(0);  // gains, peaks, no gapless information, the encoder
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    return bytes;
+}
+
+std::vector<uint8_t> noise_bytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (auto& b : bytes) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A header may state a length the stream does not hold, or a beginning silence that moves
+// the file's seek table off its packets: the library's seek walks past the file's end and never
+// returns when asked for such a place. Every span of such a file converts or is refused at once.
+TEST(FileReaderMPC, HeadersStatingWhatTheFileDoesNotHoldNeverHang) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and musepack-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(make_mpc(root, "long.mpc", 44100, 2, 4.0));
+    ASSERT_TRUE(make_mpc(root, "tiny.mpc", 44100, 1, 0.02));
+    const auto long_file = fixtures::read_bytes(root.host("long.mpc"));
+    const auto tiny_file = fixtures::read_bytes(root.host("tiny.mpc"));
+    ASSERT_LT(tiny_file.size(), 1500u);
+    using musepack_bytes::with_header_counts;
+    constexpr int kLong = 4 * 44100;
+    constexpr uint64_t kHuge = uint64_t{1} << 31;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        // The length the reader gives: -1 refused, 0 any length up to what the packets hold.
+        int length;
+    } cases[] = {
+        {"silence576.mpc", with_header_counts(long_file, kLong, 576), kLong - 576},
+        {"silence20000.mpc", with_header_counts(long_file, kLong, 20000), kLong - 20000},
+        {"silence_past_end.mpc", with_header_counts(long_file, kLong, kLong + 1), -1},
+        {"silence_past_packets.mpc", with_header_counts(long_file, kHuge, kHuge - 10), -1},
+        {"samples2e31.mpc", with_header_counts(long_file, kHuge, 0), 0},
+        {"samples2e40.mpc", with_header_counts(long_file, uint64_t{1} << 40, 0), 0},
+        {"tiny2e31.mpc", with_header_counts(tiny_file, kHuge, 0), 0},
+        {"sv7_frames2e32.mpc", sv7_stream(UINT32_MAX, noise_bytes(1000, 3)), 0},
+        {"sv7_zeros.mpc", sv7_stream(UINT32_MAX, std::vector<uint8_t>(5000, 0)), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        fixtures::within_seconds(30, [&] {
+            std::unique_ptr<audio::AudioFormat> format = audio::AudioFormat::create_for_file(device_path(c.name));
+            ASSERT_EQ(format == nullptr, c.length < 0);
+            if (format == nullptr) {
+                return;
+            }
+            ASSERT_EQ(format->get_name(), u"MPC");
+            audio::AudioReader* reader = format->get_reader();
+            const int length = reader->get_length();
+            if (c.length > 0) {
+                EXPECT_EQ(length, c.length);
+            }
+            // At most the audio packets the file holds, each of 64 frames of 1152 samples here.
+            EXPECT_LE(length, static_cast<int>(c.bytes.size()) * 1152);
+            EXPECT_GT(reader->get_bitrate(), 0);
+            for (int p : {0, length / 2, length - 1, length, 2 * 44100, 1 << 30}) {
+                reader->seek(p);
+                EXPECT_LE(reader->get_position(), length);
+                audio::AudioBlock block;
+                format->get_source()->read(block, 5000);
+                EXPECT_LE(reader->get_position(), length);
+            }
+            reader->seek(0);
+            const auto pulled = fixtures::pull_all(*format->get_source(), 4096, 20000);
+            EXPECT_TRUE(pulled.ended);
+            const int64_t frames = static_cast<int64_t>(pulled.bytes.size()) / (2 * reader->get_channels());
+            if (c.length > 0) {
+                EXPECT_EQ(frames, c.length);
+            }
+            EXPECT_LE(frames, length);
+            for (auto [from, to] : {std::pair{2.0, 3.0}, std::pair{0.5, 1.5}, std::pair{0.0, 100.0}}) {
+                audio::SpanConverter converter(device_path(c.name), device_path("span.mp3"));
+                converter.set_span_seconds(from, to);
+                const audio::ConversionResult result = converter.convert();
+                if (result == audio::ConversionResult::done) {
+                    const double span = std::max(0.0, std::min<double>(length, to * 44100) - from * 44100);
+                    EXPECT_LE(static_cast<double>(converter.get_frames_encoded()), span + 1);
+                }
+            }
+        });
     }
 }
