@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "base/File.h"
+#include "base/Log.h"
 #include "base/Path.h"
+#include "base/TextFile.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Unicode.h"
 
@@ -23,11 +25,10 @@ SettingsFile::SettingsFile(std::u16string path) : path_(std::move(path)) {}
 SettingsFile::~SettingsFile() {
     flush();
     reader_.reset();
-    writer_.reset();
 }
 
 std::u16string SettingsFile::read(const std::u16string& key, const std::u16string& default_value) {
-    drop_writer();
+    end_writing();
     if (!reader_) {
         reader_ = std::make_unique<skinner::PropertyMap>(path_);
     }
@@ -39,20 +40,19 @@ void SettingsFile::write(const std::u16string& key, const std::u16string& value)
         return;
     }
     reader_.reset();
-    if (!writer_) {
-        writer_ = std::make_unique<skinner::TextFileWriter>(path_, skinner::File::create_always);
-    }
-    pending_ += key + u" " + value + u"\n";
+    pending_ = true;
+    lines_ += key + u" " + value + u"\n";
 }
 
 void SettingsFile::flush() {
-    if (!writer_) {
+    if (!pending_) {
         return;
     }
-    writer_->write(pending_.data(), pending_.data() + pending_.size());
-    writer_->flush();
-    pending_.clear();
-    if (!writer_->is_ok() && !failure_told_) {
+    pending_ = false;
+    const std::string bytes = skinner::utf16_file_bytes(lines_);
+    std::unique_ptr<skinner::File> file = skinner::File::replacing(path_);
+    const bool written = file->write(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size() && file->commit();
+    if (!written && !failure_told_) {
         // Once in the log and once where the user sees it: the next start will not find them.
         failure_told_ = true;
         skinner::Log::instance() << u"ERROR: SettingsFile could not write {" << path_ << u"}\n";
@@ -63,11 +63,10 @@ void SettingsFile::flush() {
     }
 }
 
-// The writer has already truncated the file: what is pending goes in before it closes,
-// or a read after a write would find the settings gone.
-void SettingsFile::drop_writer() {
+// A read after a write finds what was written; a write after the read starts the file anew.
+void SettingsFile::end_writing() {
     flush();
-    writer_.reset();
+    lines_.clear();
 }
 
 }  // namespace app

@@ -1,11 +1,12 @@
 #pragma once
 // The program's settings file ("%app_path%/Settings.ini"): key=value text that one object
 // either reads or writes. Writing starts the file anew with the first value stored, so
-// a run that has nothing to store leaves the old file as it was.
+// a run that has nothing to store leaves the old file as it was. The file is replaced whole
+// or not at all (a new file beside it, moved over it once on the disk), so that a run killed
+// while it saves leaves the old settings or the new ones, never a part of them.
 #include <memory>
 #include <string>
 
-#include "base/Log.h"
 #include "ui/skin/PropertyMap.h"
 
 namespace app {
@@ -27,16 +28,19 @@ public:
     // Empty and single-space values are never stored, nor values with a line break (they
     // would break the one-line-per-key format).
     void write(const std::u16string& key, const std::u16string& value);
-    // A file that cannot be written is said once in the log and once on the standard error.
+    // Replaces the file with the lines written since writing began. A file that cannot be
+    // written is said once in the log and once on the standard error.
     void flush();
     const std::u16string& path() const { return path_; }
 
 private:
-    void drop_writer();
+    void end_writing();
 
-    std::u16string pending_;
+    // The lines of the file being written, since the first value stored.
+    std::u16string lines_;
+    // Lines not yet in the file.
+    bool pending_ = false;
     std::u16string path_;
-    std::unique_ptr<skinner::TextFileWriter> writer_;
     std::unique_ptr<skinner::PropertyMap> reader_;
     bool failure_told_ = false;
 };

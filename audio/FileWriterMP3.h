@@ -3,8 +3,9 @@
 // 16384-byte buffer. A new file is written whole or not at all: the bytes go to a partial file
 // beside the file the target names (through its symbolic links, so a link stays a link), which
 // is moved over that file only once finished and on the disk, so that a ringtone already under
-// that name stays until its replacement is complete. The partial file's name is short and its
-// own, so that any name the host takes can be written.
+// that name stays until its replacement is complete (skinner::File::replacing). The partial
+// file's name is short and its own, so that any name the host takes can be written. Only a plain
+// file that may be written is replaced, as on the device, keeping its owner, group and mode.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,8 +41,8 @@ public:
     // when fewer bytes were received, or when the write fails (the writer is then not ok).
     bool overwrite_start(std::span<const uint8_t> bytes);
 
-    // Deletes the partial files a run that was killed left in the folder, also those of
-    // earlier versions.
+    // Deletes the partial files that killed runs left in the folder and beside the files its
+    // links name, also those of earlier versions (never one a living writer still fills).
     static void remove_partial_files(const std::u16string& folder);
 
 private:
@@ -59,10 +60,6 @@ private:
     uint32_t buffered_ = 0;
     bool append_;
     std::u16string path_;
-    // The file a new one replaces: the target, or the file its links lead to.
-    std::u16string replaced_path_;
-    // The file written: the partial file of a new target, the target itself when appending.
-    std::u16string written_path_;
 };
 
 }  // namespace audio

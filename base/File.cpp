@@ -35,9 +35,8 @@ File::File(const std::u16string& path, int open_mode) {
     }
 }
 
-std::unique_ptr<File> File::create_new_like(const std::u16string& path, const std::u16string& model) {
-    const HANDLE handle = platform::create_new_file_like(expand_path(path).c_str(), expand_path(model).c_str());
-    return std::unique_ptr<File>(new File(handle));
+std::unique_ptr<File> File::replacing(const std::u16string& path) {
+    return std::unique_ptr<File>(new File(platform::create_replacement(expand_path(path).c_str())));
 }
 
 File::~File() {
@@ -107,6 +106,10 @@ uint32_t File::position() const {
 
 bool File::flush() {
     return is_open() && FlushFileBuffers(handle_);
+}
+
+bool File::commit() {
+    return is_open() && platform::commit_replacement(handle_);
 }
 
 }  // namespace skinner

@@ -47,10 +47,11 @@ public:
 
     // The path is expanded (macros, '/' to '\') before opening.
     File(const std::u16string& path, int open_mode);
-    // A new file for writing that is to replace `model`: made only where nothing has its name
-    // (a symbolic link there is never followed; GetLastError says ERROR_FILE_EXISTS), with the
-    // permission bits of the file `model` names. Both paths are expanded.
-    static std::unique_ptr<File> create_new_like(const std::u16string& path, const std::u16string& model);
+    // A new file for writing that is to replace the file `path` names (through its symbolic
+    // links) whole: it lies beside that file until commit() puts it in place, and a File closed
+    // before that is removed, leaving the file as it was. Closed when the device would not
+    // replace the file (a folder, a special or a read-only file). The path is expanded.
+    static std::unique_ptr<File> replacing(const std::u16string& path);
     ~File() override;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -63,6 +64,9 @@ public:
     bool seek(uint32_t position) override;
     uint32_t position() const override;
     bool flush();
+    // A file of replacing(): its bytes on the disk, then in place of the file it replaces; false
+    // when that failed (the new bytes are then gone and the old file stays).
+    bool commit();
 
 private:
     explicit File(HANDLE handle) : handle_(handle) {}

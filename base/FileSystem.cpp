@@ -82,16 +82,6 @@ bool delete_file(const std::u16string& path) {
     return DeleteFileW(expand_path(path).c_str()) != FALSE;
 }
 
-bool move_file_over(const std::u16string& from, const std::u16string& to) {
-    return MoveFileExW(expand_path(from).c_str(), expand_path(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
-std::u16string final_path(const std::u16string& path) {
-    std::u16string found;
-    return platform::final_path_of(expand_path(path), found) ? found : std::u16string();
-}
-
 double disk_free_space(const std::u16string& path) {
     ULARGE_INTEGER free_to_caller{};
     ULARGE_INTEGER total{};

@@ -23,12 +23,6 @@ public:
 };
 
 bool delete_file(const std::u16string& path);
-// Renames a file over another in one step, durably: the target is the old file or the new
-// one, never neither, whenever the machine stops.
-bool move_file_over(const std::u16string& from, const std::u16string& to);
-// The file the symbolic links at the end of the path lead to (the path itself when it is no
-// link or missing); empty when they loop or lead out of the device's files.
-std::u16string final_path(const std::u16string& path);
 // Bytes free for the caller on the volume that holds the path (for a path not made yet, its
 // nearest existing folder); 0 on failure.
 double disk_free_space(const std::u16string& path);

@@ -32,7 +32,7 @@ bool read_text_stream(InputStream& stream, std::string& narrow_text, std::u16str
     } else if (static_cast<uint32_t>(max_bytes) < n) {
         n = static_cast<uint32_t>(max_bytes);
     }
-    if (n % 2 == 1 || n < 2) {
+    if (n < 2) {
         std::string bytes;
         if (read_exactly(stream, n, bytes)) {
             narrow_text = std::move(bytes);
@@ -48,10 +48,14 @@ bool read_text_stream(InputStream& stream, std::string& narrow_text, std::u16str
         return false;
     }
     if (mark[0] == '\xFF' && mark[1] == '\xFE') {
+        // A byte short of a whole unit (a cut file) costs only the character it belonged to.
         std::u16string text(rest.size() / 2, u'\0');
         for (size_t i = 0; i < text.size(); ++i) {
             text[i] = static_cast<char16_t>(static_cast<unsigned char>(rest[2 * i]) |
                                             (static_cast<unsigned char>(rest[2 * i + 1]) << 8));
+        }
+        if (rest.size() % 2 == 1 && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+            text.pop_back();
         }
         wide = std::move(text);
         return true;
@@ -77,6 +81,16 @@ std::string read_text_file_narrow(InputStream& stream, int32_t max_bytes) {
         narrow(wide, narrow_text);
     }
     return narrow_text;
+}
+
+std::string utf16_file_bytes(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    bytes.reserve(2 + 2 * text.size());
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
 }
 
 }  // namespace skinner

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -80,6 +82,23 @@ bool map_path(LPCWSTR name, std::string& host) {
     return platform::host_path_of(name, host);
 }
 
+// Whether a host path lies among the device's files; a path found on the disk may name the
+// root's folder as the host finds it, through the links on the way to it.
+bool in_device_files(const std::string& host) {
+    std::u16string device;
+    if (platform::device_path_of(host, device)) {
+        return true;
+    }
+    std::string root;
+    if (!platform::host_path_of(u"\\", root)) {
+        return false;
+    }
+    std::error_code error;
+    const std::string real_root = std::filesystem::canonical(root, error).string();
+    return !error && host.size() > real_root.size() && host.compare(0, real_root.size(), real_root) == 0 &&
+           host[real_root.size()] == '/';
+}
+
 FILETIME filetime_of(const struct timespec& t) {
     uint64_t value = static_cast<uint64_t>(t.tv_sec + seconds_1601_to_1970) * 10000000ULL +
                      static_cast<uint64_t>(t.tv_nsec) / 100;
@@ -138,10 +157,16 @@ public:
             std::lock_guard guard(open.lock);
             std::erase(open.files, this);
         }
-        close(fd);
+        if (replacement) {
+            replacement.reset();  // closes the descriptor, removing a partial file not put in place
+        } else {
+            close(fd);
+        }
     }
 
     const int fd;
+    // The replacement whose partial file this is (create_replacement); it owns the descriptor.
+    std::unique_ptr<platform::HostFileReplacement> replacement;
     const DWORD access;
     const DWORD share;
     const dev_t device;
@@ -176,10 +201,13 @@ std::shared_ptr<FileObject> find_file(HANDLE handle) {
     return file;
 }
 
-// Takes over an open regular file once the share check passes; null (the descriptor closed)
-// when another handle of the process does not share with it.
-std::shared_ptr<FileObject> register_file(int fd, const struct stat& info, DWORD access, DWORD share) {
+// Takes over an open regular file (with the replacement that owns it, if any) once the share
+// check passes; null (the descriptor closed) when another handle of the process does not share
+// with it.
+std::shared_ptr<FileObject> register_file(int fd, const struct stat& info, DWORD access, DWORD share,
+                                          std::unique_ptr<platform::HostFileReplacement> replacement = nullptr) {
     auto file = std::make_shared<FileObject>(fd, access, share, info.st_dev, info.st_ino);
+    file->replacement = std::move(replacement);
     OpenFiles& open = open_files();
     std::lock_guard guard(open.lock);
     for (const FileObject* other : open.files) {
@@ -296,44 +324,60 @@ bool mask_matches(std::u16string_view mask, std::u16string_view name) {
     return false;
 }
 
-bool final_path_of(std::u16string_view path, std::u16string& final_path) {
+HANDLE create_replacement(LPCWSTR name) {
     std::string host;
-    if (!host_path_of(path, host)) {
-        return false;
-    }
-    const std::string final_host = final_host_path(host);
-    if (final_host.empty()) {
-        return fail(ERROR_CANT_RESOLVE_FILENAME);
-    }
-    if (!device_path_of(final_host, final_path)) {
-        return fail(ERROR_ACCESS_DENIED);
-    }
-    return true;
-}
-
-HANDLE create_new_file_like(LPCWSTR name, LPCWSTR model) {
-    std::string host;
-    std::string model_host;
-    if (!map_path(name, host) || !map_path(model, model_host)) {
+    if (!map_path(name, host)) {
         return INVALID_HANDLE_VALUE;
     }
-    const int fd = create_host_file_like(host, model_host);
-    if (fd < 0) {
-        SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? missing_error(host) : error_of_errno(errno));
+    const std::string file = final_host_path(host);
+    if (file.empty()) {
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return INVALID_HANDLE_VALUE;
     }
+    if (!in_device_files(file)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto replacement = std::make_unique<HostFileReplacement>();
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-        SetLastError(error_of_errno(errno));
-        close(fd);
+    if (!replacement->open(file) || fstat(replacement->fd(), &info) != 0) {
+        SetLastError(errno == ENOENT ? missing_error(file) : errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    std::shared_ptr<FileObject> file = register_file(fd, info, GENERIC_WRITE, FILE_SHARE_READ);
-    if (!file) {
+    const int fd = replacement->fd();
+    std::shared_ptr<FileObject> object = register_file(fd, info, GENERIC_WRITE, FILE_SHARE_READ, std::move(replacement));
+    if (!object) {
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
-    return insert_handle(std::move(file));
+    return insert_handle(std::move(object));
+}
+
+BOOL commit_replacement(HANDLE handle) {
+    std::shared_ptr<FileObject> file = find_file(handle);
+    if (!file) {
+        return FALSE;
+    }
+    if (!file->replacement) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (!file->replacement->commit()) {
+        return fail(errno == ENOENT ? missing_error(file->replacement->file()) : error_of_errno(errno));
+    }
+    return TRUE;
+}
+
+std::vector<std::u16string> remove_partial_files(LPCWSTR folder) {
+    std::vector<std::u16string> removed;
+    std::string host;
+    if (!map_path(folder, host)) {
+        return removed;
+    }
+    for (const std::string& path : remove_dead_partial_files(host, true)) {
+        std::u16string device;
+        removed.push_back(device_path_of(path, device) ? device : utf16_from_utf8(path));
+    }
+    return removed;
 }
 
 }  // namespace platform
@@ -355,8 +399,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
                                                                          : O_RDONLY;
     // Only regular files: a folder, and a FIFO, socket or device named like a file, are refused
     // before they are opened (a FIFO's open would wait for its other end for good).
+    // A read-only file is not opened for writing, as on the device (root included).
     struct stat info;
-    if (stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (stat(host.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || ((access & GENERIC_WRITE) && !(info.st_mode & S_IWUSR)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -570,6 +615,13 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
         return fail(errno == ENOENT ? missing_error(from) : error_of_errno(errno));
     }
     if (!S_ISREG(info.st_mode) || is_directory(to)) {
+        return fail(ERROR_ACCESS_DENIED);
+    }
+    // What the device would not replace stays: a FIFO, socket or node, a read-only file. A link
+    // at the name is replaced itself, as before.
+    struct stat at_target;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) && lstat(to.c_str(), &at_target) == 0 && !S_ISLNK(at_target.st_mode) &&
+        !platform::may_replace(to)) {
         return fail(ERROR_ACCESS_DENIED);
     }
     const unsigned int mode = flags & MOVEFILE_REPLACE_EXISTING ? 0 : RENAME_NOREPLACE;

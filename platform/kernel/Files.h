@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 #include "platform/kernel/Core.h"
@@ -57,7 +58,8 @@ struct WIN32_FIND_DATAW {
 };
 
 // Only regular files open: a folder, FIFO, socket or device fails with ERROR_ACCESS_DENIED
-// (and is never opened on the host, so that nothing waits for a FIFO's other end).
+// (and is never opened on the host, so that nothing waits for a FIFO's other end), and so does
+// a write access to a read-only file (no owner's write bit).
 // Access is GENERIC_READ and/or GENERIC_WRITE; creation CREATE_ALWAYS, OPEN_EXISTING or
 // OPEN_ALWAYS (both set ERROR_ALREADY_EXISTS when the file was there). Sharing is checked
 // between the handles of this process: a handle that does not share an access blocks
@@ -73,7 +75,8 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL DeleteFileW(LPCWSTR name);
 // Renames a file in one step: whoever looks finds the old file or the new one under the new
 // name, never neither. Without MOVEFILE_REPLACE_EXISTING an existing target fails with
-// ERROR_ALREADY_EXISTS; MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+// ERROR_ALREADY_EXISTS; a read-only file, FIFO, socket or device node there is never replaced
+// (ERROR_ACCESS_DENIED); MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags);
 BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES* security);
 BOOL GetDiskFreeSpaceExW(LPCWSTR folder, ULARGE_INTEGER* free_to_caller, ULARGE_INTEGER* total,
@@ -90,17 +93,23 @@ namespace platform {
 // The mask rule of FindFirstFileW, for tests and for other searches of the platform.
 bool mask_matches(std::u16string_view mask, std::u16string_view name);
 
-// The host's files have symbolic links and permission bits, which the device's calls do not
-// carry; a file that replaces another whole is made with these two.
+// The host's files have symbolic links, owners and permission bits, which the device's calls do
+// not carry; a file that replaces another whole keeps them (platform/kernel/HostFiles.h).
 //
-// The file the symbolic links at the end of `path` lead to, as a device path: the path itself
-// when it is no link or missing. False when the links loop (ERROR_CANT_RESOLVE_FILENAME) or
-// lead out of the device's files (ERROR_ACCESS_DENIED).
-bool final_path_of(std::u16string_view path, std::u16string& final_path);
-// CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, ...) for a new file that is to replace
-// `model`: made only where nothing has the name, not even a symbolic link (ERROR_FILE_EXISTS; a
-// link is never followed), with the permission bits of the file `model` names when it is one.
-HANDLE create_new_file_like(LPCWSTR name, LPCWSTR model);
+// CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, ...) for a new file that is to replace the
+// file `name` names, through the symbolic links at its end: a partial file of a short name of its
+// own beside that file, with its owner, group and mode. Closed before commit_replacement, it is
+// removed and the file stays as it was. Fails with ERROR_ACCESS_DENIED where the device would not
+// replace the file (a folder, a FIFO, socket or device node, a read-only file) or where the links
+// lead out of the device's files, and with ERROR_CANT_RESOLVE_FILENAME when they loop.
+HANDLE create_replacement(LPCWSTR name);
+// Puts a file of create_replacement in place once its bytes are on the disk (the rename too);
+// FALSE when that fails, the partial file then gone and the replaced file as it was.
+BOOL commit_replacement(HANDLE file);
+// Removes the partial files that writers which are gone left in `folder`, and beside the files
+// its symbolic links name (a killed writer's partial file lies beside the file it replaced); the
+// device paths of the files removed.
+std::vector<std::u16string> remove_partial_files(LPCWSTR folder);
 
 // For fault tests: the files opened from now on take only this many more bytes in all, as a
 // disk that fills up would (a write past it puts in what fits and fails with ERROR_DISK_FULL);

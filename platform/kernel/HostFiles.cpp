@@ -1,11 +1,16 @@
 #include "platform/kernel/HostFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
+#include <set>
+#include <string_view>
 
 namespace platform {
 
@@ -14,42 +19,241 @@ namespace {
 // As many links as the host itself follows before it gives up.
 constexpr int max_links = 40;
 
+// A partial file's name: this and a few random letters, whatever the replaced file's name.
+constexpr std::string_view partial_prefix = ".vantrel-part-";
+constexpr size_t partial_letters = 6;
+// Earlier versions named it after the file it replaced: that name and this.
+constexpr std::string_view old_partial_suffix = ".vantrel-part";
+
+bool is_partial_name(std::string_view name) {
+    return name.starts_with(partial_prefix) ||
+           (name.size() > old_partial_suffix.size() && name.ends_with(old_partial_suffix));
+}
+
+std::string random_letters(size_t count) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += letters[pick(engine)];
+    return out;
+}
+
+std::string folder_of(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : file.substr(0, slash);
+}
+
+// may_replace, with what lies at the name; `existed` tells whether anything does.
+bool replaceable(const std::string& file, struct stat& info, bool& existed) {
+    existed = lstat(file.c_str(), &info) == 0;
+    if (!existed) {
+        return errno == ENOENT;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EPERM;
+        return false;
+    }
+    if (!(info.st_mode & S_IWUSR) || faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// Removes one partial file when no living writer holds its lock; a name made anew meanwhile is
+// left alone.
+bool remove_if_dead(int folder, const char* name) {
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat held;
+    struct stat named;
+    const bool dead = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                      fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+                      named.st_dev == held.st_dev;
+    const bool removed = dead && unlinkat(folder, name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
 }  // namespace
 
 std::string final_host_path(const std::string& path) {
-    std::filesystem::path at = path;
+    std::filesystem::path at = std::filesystem::path(path).lexically_normal();
     for (int hop = 0; hop <= max_links; ++hop) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
-            return at.lexically_normal().string();
+            if (hop == 0) {
+                return at.string();
+            }
+            // The folder as the host finds it, so that no ".." of a link's text is left to read.
+            const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
+            return error ? at.string() : (folder / at.filename()).lexically_normal().string();
         }
         const std::filesystem::path next = std::filesystem::read_symlink(at, error);
         if (error) {
             return at.lexically_normal().string();
         }
-        at = next.is_absolute() ? next : at.parent_path() / next;
+        if (next.is_absolute()) {
+            at = next;
+            continue;
+        }
+        const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
+        if (error) {
+            return {};
+        }
+        at = folder / next;
     }
     return {};
 }
 
-int create_host_file_like(const std::string& path, const std::string& model) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    if (!take_mode_of(fd, model)) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        errno = error;
-        return -1;
-    }
-    return fd;
+bool may_replace(const std::string& file) {
+    struct stat info;
+    bool existed = false;
+    return replaceable(file, info, existed);
 }
 
-bool take_mode_of(int fd, const std::string& model) {
-    struct stat info;
-    return stat(model.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || fchmod(fd, info.st_mode & 07777) == 0;
+HostFileReplacement::~HostFileReplacement() {
+    discard();
+}
+
+void HostFileReplacement::discard() {
+    if (fd_ < 0) {
+        return;
+    }
+    const int error = errno;
+    // The name goes first: no cleaner finds it unlocked.
+    if (!partial_.empty()) {
+        unlink(partial_.c_str());
+    }
+    close(fd_);
+    fd_ = -1;
+    partial_.clear();
+    errno = error;
+}
+
+bool HostFileReplacement::open(const std::string& path) {
+    discard();
+    file_ = final_host_path(path);
+    if (file_.empty()) {
+        errno = ELOOP;
+        return false;
+    }
+    struct stat replaced;
+    bool existed = false;
+    if (!replaceable(file_, replaced, existed)) {
+        return false;
+    }
+    const std::string folder = folder_of(file_);
+    remove_dead_partial_files(folder, false);
+    // Another name is tried only while the one drawn is taken, or was cleared before its lock.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string partial = (folder == "/" ? "" : folder) + "/" + std::string(partial_prefix) + random_letters(partial_letters);
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            return false;
+        }
+        // Locked for as long as it is written; a cleaner that took the name before the lock
+        // was taken has removed it, and another is drawn.
+        struct stat held;
+        struct stat named;
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (fstat(fd, &held) != 0 || lstat(partial.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            close(fd);
+            continue;
+        }
+        fd_ = fd;
+        partial_ = partial;
+        if (existed) {
+            // The owner where the process may give it (as root); the mode after it, which a
+            // change of owner may clear.
+            if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
+                (void)!fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
+            }
+            if (fchmod(fd_, replaced.st_mode & 07777) != 0) {
+                discard();
+                return false;
+            }
+        }
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool HostFileReplacement::commit() {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    struct stat replaced;
+    bool existed = false;
+    // Checked again: something else may have taken the name since the partial file was made.
+    if (fsync(fd_) != 0 || !replaceable(file_, replaced, existed) || rename(partial_.c_str(), file_.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    partial_.clear();
+    close(fd_);
+    fd_ = -1;
+    const int folder = ::open(folder_of(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets) {
+    std::vector<std::string> removed;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return removed;
+    }
+    DIR* entries = fdopendir(fd);
+    if (entries == nullptr) {
+        close(fd);
+        return removed;
+    }
+    const std::string prefix = folder == "/" ? "" : folder;
+    std::set<std::string> target_folders;
+    while (const dirent* entry = readdir(entries)) {
+        if (is_partial_name(entry->d_name)) {
+            if (remove_if_dead(fd, entry->d_name)) {
+                removed.push_back(prefix + "/" + entry->d_name);
+            }
+            continue;
+        }
+        struct stat info;
+        const bool link = entry->d_type == DT_LNK ||
+                          (entry->d_type == DT_UNKNOWN && fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(info.st_mode));
+        if (beside_link_targets && link) {
+            const std::string target = final_host_path(prefix + "/" + entry->d_name);
+            if (!target.empty()) {
+                target_folders.insert(folder_of(target));
+            }
+        }
+    }
+    closedir(entries);
+    target_folders.erase(folder);
+    for (const std::string& other : target_folders) {
+        for (std::string& path : remove_dead_partial_files(other, false)) {
+            removed.push_back(std::move(path));
+        }
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -1,23 +1,62 @@
 #pragma once
-// Host files for the platform's own writers: a file is replaced whole by a new one made beside
-// it and renamed over it. The new file goes where the replaced one really lies (a symbolic link
-// to it stays a link), is made only where nothing has its name (a link planted there is never
-// written through) and takes the replaced file's permission bits.
+// Host files for the platform's own writers (the ringtone, the settings, the registry): a file
+// is replaced whole by a new one made beside it and renamed over it, so that whoever looks, and
+// a crash at any moment, finds the old file or the new one. The new file goes where the replaced
+// one really lies (a symbolic link to it stays a link), is made only where nothing has its name
+// (a link planted there is never written through) and takes the replaced file's owner, group
+// and permission bits. As on the device, only a plain file that may be written is replaced.
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The file the symbolic links at the end of `path` lead to, lexically cleaned: the path itself
-// when it is no link or missing; empty when the links loop.
+// The file the symbolic links at the end of `path` lead to: the path itself, lexically cleaned,
+// when it is no link or missing; empty when the links loop. A link's text counts from the folder
+// the link really lies in (that folder's own links followed on the disk), so a ".." in it is
+// the real folder's parent, as the host itself reads it.
 std::string final_host_path(const std::string& path);
 
-// A new file opened for writing (O_CREAT | O_EXCL | O_NOFOLLOW): made only where no entry, not
-// even a dangling link, has the name. It takes the permission bits of `model` (followed through
-// its links) when that is a file, else a new file's usual ones. The descriptor, or -1 with errno.
-int create_host_file_like(const std::string& path, const std::string& model);
+// Whether the device would replace `file`: true when nothing or a plain file that may be
+// written has its name (its own name: a link there is no plain file); false, with errno, for a
+// folder (EISDIR), a FIFO, socket, device node or link (EPERM) or a read-only file (EACCES: no
+// owner's write bit, which stops root too, or not writable by this process).
+bool may_replace(const std::string& file);
 
-// Gives the open file `fd` the permission bits of `model` (followed through its links) when
-// that is a file; false, with errno, only when that fails.
-bool take_mode_of(int fd, const std::string& model);
+// One file replaced whole. Its partial file lies beside the file it replaces under a short name
+// of its own, locked while its writer lives; one not committed is removed when this goes.
+class HostFileReplacement {
+public:
+    HostFileReplacement() = default;
+    ~HostFileReplacement();
+    HostFileReplacement(const HostFileReplacement&) = delete;
+    HostFileReplacement& operator=(const HostFileReplacement&) = delete;
+
+    // Makes the partial file for the file `path` leads to (final_host_path), after removing the
+    // partial files of writers that are gone from beside it. False, with errno, when the links
+    // loop (ELOOP), when the file is a folder (EISDIR), not a plain file (EPERM) or read-only
+    // (EACCES: no owner's write bit, or not writable by this process), or when the partial file
+    // cannot be made.
+    bool open(const std::string& path);
+    // The partial file, open for writing; -1 before a successful open.
+    int fd() const { return fd_; }
+    // The file replaced.
+    const std::string& file() const { return file_; }
+    // Puts the partial file in place once its bytes are on the disk, and the rename on the disk
+    // too. False, with errno, when that fails (the partial file is then removed, the file kept).
+    bool commit();
+
+private:
+    void discard();
+
+    int fd_ = -1;
+    std::string file_;
+    std::string partial_;
+};
+
+// Removes from `folder` the partial files that writers which are gone left there, of this
+// version (whose writer no longer holds its lock) and of earlier ones; when
+// `beside_link_targets`, also from the folders of the files that the folder's symbolic links
+// name. The host paths of the files removed.
+std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets);
 
 }  // namespace platform

@@ -93,7 +93,8 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
-// A temporary file is named after the file it replaces, this suffix and random characters.
+// Earlier versions named their new file after the file it replaced, this suffix and random
+// characters; today's is the platform's partial file, which its next writer clears.
 constexpr const char* temporary_suffix = ".tmp.";
 constexpr size_t temporary_random = 6;
 
@@ -104,8 +105,9 @@ std::string final_target(const std::string& path) {
     return target.empty() ? path : target;
 }
 
-// The temporary files of writers that died before renaming theirs. Every writer makes its file
-// only while it holds the lock, so none of them is in use while the caller holds it.
+// The temporary files of earlier versions' writers that died before renaming theirs. Every such
+// writer made its file only while it held the lock, so none of them is in use while the caller
+// holds it.
 void remove_leftovers(const std::string& path) {
     const std::filesystem::path file(path);
     const std::string prefix = file.filename().string() + temporary_suffix;
@@ -127,29 +129,12 @@ void remove_leftovers(const std::string& path) {
     closedir(entries);
 }
 
-// A crash at any point leaves either the old file or the new one, never a mix. The new content
-// goes to a file made new under a name of its own, so nothing that lies at another name is
-// followed or cut short, and no two writers share one.
+// A crash at any point leaves either the old file or the new one, never a mix: the platform's
+// one path for a file replaced whole (a file of its own beside it, renamed over it, keeping the
+// owner and mode; a file the device would not replace is refused).
 bool replace_file(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + temporary_suffix + std::string(temporary_random, 'X');
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    take_mode_of(fd, path);  // the file keeps the permissions it had
-    bool ok = write_all(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);  // makes the rename itself durable
-        close(dir);
-    }
-    return true;
+    HostFileReplacement replacement;
+    return replacement.open(path) && write_all(replacement.fd(), bytes) && replacement.commit();
 }
 
 // Serialises the writers of all processes; the kernel drops the lock when its holder dies.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "base/Log.h"
@@ -133,6 +139,72 @@ TEST_F(SettingsFileTest, AFileThatCannotBeWrittenIsSaidOnceInTheLogAndOnStandard
         EXPECT_NE(logged.find("ERROR: SettingsFile could not write {"), std::string::npos) << logged;
     }
     EXPECT_EQ(fixtures::read_file(root.host("No such folder/Settings.ini")), "");
+}
+
+// A UTF-16 file one byte short (or with a stray byte at its end) is still UTF-16: every whole
+// character before the cut byte is read, so no setting is lost.
+TEST_F(SettingsFileTest, AUtf16FileOfOddLengthKeepsItsSettings) {
+    const std::string whole = utf16_file(u"CurrentFolder \\Music\nSelectedPath \\Music\\a.wav\n");
+    for (const std::string& bytes : {whole.substr(0, whole.size() - 1), whole + "x"}) {
+        SCOPED_TRACE(bytes.size());
+        fixtures::write_file(host_file(), bytes);
+        SettingsFile settings(path);
+        EXPECT_EQ(settings.read(settings_key_current_folder, u""), u"\\Music");
+        EXPECT_EQ(settings.read(settings_key_selected_path, u""), u"\\Music\\a.wav");
+    }
+}
+
+// The file is replaced whole or not at all: a process killed at any moment of its saves (in a
+// child that saves over and over, killed after a varying delay, many times) leaves the old
+// settings or the new ones, never an empty or a cut file; the next save clears what the killed
+// ones left beside it.
+TEST_F(SettingsFileTest, AKillDuringTheSaveLeavesTheOldOrTheNewFile) {
+    auto save = [&](const std::u16string& folder) {
+        SettingsFile settings(path);
+        settings.write(settings_key_current_folder, folder);
+        settings.write(settings_key_selected_path, folder + u"\\tune.wav");
+    };
+    const std::u16string old_folder = u"\\Old " + std::u16string(3000, u'o');
+    const std::u16string new_folder = u"\\New " + std::u16string(3000, u'n');
+    save(new_folder);
+    const std::string new_file = fixtures::read_file(host_file());
+    save(old_folder);
+    const std::string old_file = fixtures::read_file(host_file());
+    int empty = 0;
+    int cut = 0;
+    int replaced = 0;
+    const int runs = 150;
+    for (int run = 0; run < runs; ++run) {
+        fixtures::write_file(host_file(), old_file);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            if (write(ready[1], "s", 1) != 1) _exit(1);
+            for (;;) save(new_folder);
+        }
+        close(ready[1]);
+        pollfd wait_for{ready[0], POLLIN, 0};
+        EXPECT_EQ(poll(&wait_for, 1, 20000), 1) << "the child began";
+        close(ready[0]);
+        usleep(static_cast<useconds_t>((run % 10) * 400));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string left = fixtures::read_file(host_file());
+        empty += left.empty();
+        cut += !left.empty() && left != old_file && left != new_file;
+        replaced += left == new_file;
+    }
+    EXPECT_EQ(empty, 0) << "of " << runs << " kills";
+    EXPECT_EQ(cut, 0) << "of " << runs << " kills";
+    std::printf("%d of %d kills came after a whole save\n", replaced, runs);
+    save(new_folder);
+    for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".vantrel-part"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

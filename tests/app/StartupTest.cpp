@@ -356,15 +356,20 @@ TEST_F(StartupTest, LogShowsTheFourStagesInOrderEachWithItsOwnDuration) {
 
 // A run that was killed while it wrote a ringtone left a partial file beside it: the next
 // start removes it from the ringtone folders of both devices (a Pocket PC's start also clears
-// what a Smartphone's run left), whatever version wrote it, and nothing else of the folders.
+// what a Smartphone's run left), and from beside the files their links name, whatever version
+// wrote it, and nothing else of the folders.
 TEST_F(StartupTest, PartialRingtonesOfAKilledRunAreRemovedAtTheStart) {
     const std::vector<std::string> partials = {
         "Windows/Rings/.vantrel-part-Ab12cD", "Windows/Rings/Evening.mp3.vantrel-part",
-        "My Documents/.vantrel-part-x9Y8z7", "My Documents/Morning.mp3.vantrel-part"};
+        "My Documents/.vantrel-part-x9Y8z7", "My Documents/Morning.mp3.vantrel-part",
+        "Music/.vantrel-part-Qw3rTy", "Music/Linked.mp3.vantrel-part", "Tunes/.vantrel-part-zz11aa"};
     const std::vector<std::string> kept = {"Windows/Rings/Evening.mp3", "Windows/Rings/notes.txt",
-                                           "My Documents/Morning.mp3", "My Documents/notes.txt"};
+                                           "My Documents/Morning.mp3", "My Documents/notes.txt",
+                                           "Music/Linked.mp3", "Music/notes.txt", "Tunes/Linked.mp3"};
     for (const std::string& name : partials) fixtures::write_file(root.host(name), "half of the new one");
     for (const std::string& name : kept) fixtures::write_file(root.host(name), "kept " + name);
+    std::filesystem::create_symlink("../../Music/Linked.mp3", root.host("Windows/Rings/Linked.mp3"));
+    std::filesystem::create_symlink("../Tunes/Linked.mp3", root.host("My Documents/Linked.mp3"));
     std::vector<std::string> left_at_the_start;
     run([&](app::FormMain& form) {
         for (const std::string& name : partials) {

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -52,6 +59,37 @@ public:
     WriteRoom(const WriteRoom&) = delete;
     WriteRoom& operator=(const WriteRoom&) = delete;
 };
+
+// Writes the blocks to `path` and finishes; whether that succeeded.
+bool write_whole(const std::u16string& path, const std::vector<std::pair<uint32_t, uint8_t>>& blocks) {
+    FileWriterMP3 writer(path, false);
+    for (auto [size, first] : blocks) writer.on_data(coded(size, first));
+    return writer.finish();
+}
+
+// A writer of `path` in a child process, killed once its partial file holds bytes: what a run
+// killed while it saves leaves behind.
+void kill_a_writer_of(const std::u16string& path) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        FileWriterMP3 writer(path, false);
+        writer.on_data(coded(20000, 1));
+        if (write(ready[1], "w", 1) == 1) pause();
+        _exit(1);
+    }
+    close(ready[1]);
+    pollfd wait_for{ready[0], POLLIN, 0};
+    EXPECT_EQ(poll(&wait_for, 1, 20000), 1) << "the writer began";
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
 
 }  // namespace
 
@@ -343,4 +381,150 @@ TEST(FileWriterMP3, OverwritesTheStartOfANewFileWhereverItsBytesAre) {
     const std::vector<uint8_t> added = expected_bytes({{200, 1}});
     appended.insert(appended.end(), added.begin(), added.end());
     EXPECT_EQ(fixtures::read_bytes(root.host("out.mp3")), appended);
+}
+
+// A link in a folder that is itself reached through a link is followed on the disk: its text
+// counts from the folder where the link really lies, and a file that only the text seems to name
+// stays as it was.
+TEST(FileWriterMP3, ALinkInALinkedFolderIsFollowedOnTheDisk) {
+    const std::vector<std::pair<uint32_t, uint8_t>> blocks = {{20000, 1}, {300, 2}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // at, to
+        const char* saved;                                       // the device path saved to
+        const char* named;                                       // the file the links name
+        const char* unrelated;                                   // where the text alone leads
+    };
+    const Case cases[] = {
+        {"a relative link in a linked folder",
+         {{"docs", "real/a/docs"}, {"real/a/docs/tone.mp3", "../music/tone.mp3"}},
+         "\\docs\\tone.mp3", "real/a/music/tone.mp3", "music/tone.mp3"},
+        {"a link whose text passes a linked folder",
+         {{"Rings/sub", "../deep/x/sub"}, {"Rings/tone.mp3", "sub/../other.mp3"}},
+         "\\Rings\\tone.mp3", "deep/x/other.mp3", "Rings/other.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::DeviceRoot root;
+        for (const char* folder : {"real/a/docs", "real/a/music", "music", "Rings", "deep/x/sub"}) {
+            std::filesystem::create_directories(root.host(folder));
+        }
+        for (const auto& [at, to] : c.links) std::filesystem::create_symlink(to, root.host(at));
+        fixtures::write_file(root.host(c.named), "the tone the link names");
+        const std::string unrelated = root.host(c.unrelated);
+        fixtures::write_file(unrelated, "an unrelated tone");
+        const std::string saved = c.saved;
+        EXPECT_TRUE(write_whole(std::u16string(saved.begin(), saved.end()), blocks));
+        EXPECT_TRUE(fixtures::read_bytes(root.host(c.named)) == expected_bytes(blocks)) << "the new bytes";
+        EXPECT_TRUE(fixtures::read_file(unrelated) == "an unrelated tone") << "the unrelated file stays";
+        for (const auto& [at, to] : c.links) {
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::read_symlink(root.host(at), error).string(), to) << at;
+        }
+        for (const std::string& name : names_in(std::filesystem::path(root.host(c.named)).parent_path())) {
+            EXPECT_EQ(name.find(".vantrel-part"), std::string::npos) << "no partial file is left";
+        }
+    }
+}
+
+// Only a plain file that may be written is replaced, as on the device: a FIFO, a socket or a
+// device node at the name, a folder the name links to, or a read-only file stays as it was, and
+// nothing is left beside it.
+TEST(FileWriterMP3, SpecialAndReadOnlyTargetsAreRefusedAndKept) {
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("Rings"));
+    std::filesystem::create_directories(root.host("Music"));
+    ASSERT_EQ(mkfifo(root.host("Rings/pipe.mp3").c_str(), 0666), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = root.host("Rings/socket.mp3");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // A node of the null device: only where the test may make one (as root, outside a
+    // container that forbids it).
+    const bool node = mknod(root.host("Rings/node.mp3").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    fixtures::write_file(root.host("Rings/locked.mp3"), "a read-only ringtone");
+    ASSERT_EQ(chmod(root.host("Rings/locked.mp3").c_str(), 0444), 0);
+    std::filesystem::create_symlink("../Music", root.host("Rings/folder.mp3"));
+    std::vector<std::string> targets = {"pipe.mp3", "socket.mp3", "locked.mp3", "folder.mp3"};
+    if (node) {
+        targets.push_back("node.mp3");
+    } else {
+        std::printf("no device node could be made here: that case is not run\n");
+    }
+    const std::set<std::string> before = names_in(root.host("Rings"));
+    for (const std::string& name : targets) {
+        SCOPED_TRACE(name);
+        struct stat was;
+        ASSERT_EQ(lstat(root.host("Rings/" + name).c_str(), &was), 0);
+        {
+            FileWriterMP3 writer(fixtures::device_path("Rings/" + name), false);
+            writer.on_data(coded(20000, 1));
+            EXPECT_FALSE(writer.finish());
+        }
+        struct stat now;
+        ASSERT_EQ(lstat(root.host("Rings/" + name).c_str(), &now), 0);
+        EXPECT_EQ(now.st_mode, was.st_mode) << "the same kind of entry, with its mode";
+        EXPECT_EQ(now.st_ino, was.st_ino) << "the same entry";
+        EXPECT_EQ(names_in(root.host("Rings")), before);
+        EXPECT_TRUE(names_in(root.host("Music")).empty());
+    }
+    EXPECT_TRUE(fixtures::read_file(root.host("Rings/locked.mp3")) == "a read-only ringtone") << "the read-only file stays";
+    close(listener);
+}
+
+// A file replaced by another user (root) stays its owner's, with its group and mode, whether it
+// is the target or the file a link names: the owner can still read it.
+TEST(FileWriterMP3, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may make a file that another user owns";
+    }
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("Rings"));
+    fixtures::write_file(root.host("Music/theirs.mp3"), "old");
+    std::filesystem::create_symlink("../Music/theirs.mp3", root.host("Rings/linked.mp3"));
+    fixtures::write_file(root.host("Rings/theirs.mp3"), "old");
+    const std::vector<std::pair<uint32_t, uint8_t>> blocks = {{20000, 1}};
+    for (const char* name : {"theirs.mp3", "linked.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(name) == "linked.mp3" ? root.host("Music/theirs.mp3") : root.host("Rings/theirs.mp3");
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        EXPECT_TRUE(write_whole(fixtures::device_path(std::string("Rings/") + name), blocks));
+        EXPECT_TRUE(fixtures::read_bytes(file) == expected_bytes(blocks));
+        struct stat info;
+        ASSERT_EQ(lstat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+    }
+}
+
+// A writer killed while it saves leaves its partial file beside the file it replaces, which for
+// a link lies in another folder than the link: the next writer there removes what writers that
+// are gone left (of this version and of earlier ones), never what a living writer still fills.
+TEST(FileWriterMP3, PartialFilesOfKilledWritersBesideALinksTargetGo) {
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("Rings"));
+    fixtures::write_file(root.host("Music/song.mp3"), "old");
+    std::filesystem::create_symlink("../Music/song.mp3", root.host("Rings/song.mp3"));
+    std::filesystem::create_symlink("../Music/other.mp3", root.host("Rings/other.mp3"));
+    for (int kill = 0; kill < 3; ++kill) kill_a_writer_of(u"\\Rings\\song.mp3");
+    fixtures::write_file(root.host("Music/song.mp3.vantrel-part"), "half a ringtone of an earlier version");
+    EXPECT_EQ(names_in(root.host("Music")).size(), 3u)
+        << "the song, the last killed writer's partial file (each writer cleared those before it) and an old one";
+    EXPECT_TRUE(fixtures::read_file(root.host("Music/song.mp3")) == "old");
+    {
+        FileWriterMP3 living(u"\\Rings\\song.mp3", false);
+        living.on_data(coded(20000, 1));
+        EXPECT_TRUE(write_whole(u"\\Rings\\other.mp3", {{300, 2}}));
+        std::set<std::string> after = names_in(root.host("Music"));
+        EXPECT_EQ(after.size(), 3u) << "the song, the other and the living writer's partial file";
+        EXPECT_TRUE(after.count("song.mp3") && after.count("other.mp3"));
+        EXPECT_TRUE(living.finish()) << "its partial file was left to it";
+    }
+    EXPECT_EQ(names_in(root.host("Music")), (std::set<std::string>{"other.mp3", "song.mp3"}));
+    EXPECT_TRUE(fixtures::read_bytes(root.host("Music/song.mp3")) == expected_bytes({{20000, 1}}));
 }

@@ -52,7 +52,13 @@ TEST(TextFile, ReadsUtf16WithMarkOrEightBitText) {
     } cases[] = {
         {std::string("\xFF\xFE" "A\0B\0", 6), 0x7FFFFFFF, true, u"AB", ""},
         {"ABC", 0x7FFFFFFF, false, u"", "ABC"},
-        {"\xFF\xFE" "A", 0x7FFFFFFF, false, u"", "\xFF\xFE" "A"},  // odd length: 8-bit
+        // Odd lengths: UTF-16 up to the last whole character, which a cut byte does not cost.
+        {"\xFF\xFE" "A", 0x7FFFFFFF, true, u"", ""},
+        {std::string("\xFF\xFE" "A\0B", 5), 0x7FFFFFFF, true, u"A", ""},
+        {std::string("\xFF\xFE" "a\0b\0c\0d\0", 10), 5, true, u"a", ""},
+        {std::string("\xFF\xFE" "A\0\x3D\xD8\x3C", 7), 0x7FFFFFFF, true, u"A", ""},  // half a pair is no character
+        {"\xFF", 0x7FFFFFFF, false, u"", "\xFF"},
+        {"\xFE\xFF" "A", 0x7FFFFFFF, false, u"", "\xFE\xFF" "A"},
         {"", 0x7FFFFFFF, false, u"", ""},
         {"Z", 0x7FFFFFFF, false, u"", "Z"},
         {std::string("\xFE\xFF\x00\x41", 4), 0x7FFFFFFF, false, u"", std::string("\xFE\xFF\x00\x41", 4)},

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -303,67 +304,73 @@ TEST(KernelFiles, MoveReplacesInOneStepOnlyWhenAsked) {
     EXPECT_EQ(fixtures::read_file(box.host("Folder/moved.mp3")), "new");
 }
 
-// A file written to replace another is made only where no entry has its name: a file or a
-// link planted there is neither truncated nor written through. It takes the permission bits
-// of the file it will replace, followed through its links.
-TEST(KernelFiles, ANewFileIsMadeOnlyWhereNothingHasItsNameWithTheModesOfItsModel) {
+// A file that replaces another whole is made beside it under a name of its own and put in place
+// only by its commit: closed before, it leaves nothing and the old file as it was. It takes the
+// replaced file's mode (a new file the usual one), whether the name is the file or a link to it.
+TEST(KernelFiles, AReplacementIsPutInPlaceOnlyByItsCommitKeepingTheMode) {
     DeviceRoot box;
-    fixtures::write_file(box.host("model.mp3"), "model");
-    ASSERT_EQ(chmod(box.host("model.mp3").c_str(), 0604), 0);
-    std::filesystem::create_symlink("model.mp3", box.host("linked-model.mp3"));
-    fixtures::write_file(box.host("Elsewhere/victim.txt"), "victim");
-    fixtures::write_file(box.host("taken.mp3"), "taken");
-    std::filesystem::create_symlink(box.host("Elsewhere/victim.txt"), box.host("link.mp3"));
-    std::filesystem::create_symlink("Elsewhere/later.txt", box.host("dangling.mp3"));
+    fixtures::write_file(box.host("Music/model.mp3"), "old");
+    ASSERT_EQ(chmod(box.host("Music/model.mp3").c_str(), 0604), 0);
+    std::filesystem::create_symlink("model.mp3", box.host("Music/linked.mp3"));
+    std::filesystem::create_symlink("later.mp3", box.host("Music/dangling.mp3"));
     const mode_t mask = umask(0);
     umask(mask);
     struct Case {
         const char16_t* name;
-        const char16_t* model;
-        DWORD error;  // ERROR_SUCCESS: made
+        const char* file;  // what is replaced
         mode_t mode;
     };
     const Case cases[] = {
-        {u"\\new.mp3", u"\\model.mp3", ERROR_SUCCESS, 0604},
-        {u"\\through.mp3", u"\\linked-model.mp3", ERROR_SUCCESS, 0604},
-        {u"\\fresh.mp3", u"\\missing.mp3", ERROR_SUCCESS, 0666 & ~mask},
-        {u"\\taken.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
-        {u"\\TAKEN.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
-        {u"\\link.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
-        {u"\\dangling.mp3", u"\\model.mp3", ERROR_FILE_EXISTS, 0},
-        {u"\\missing\\new.mp3", u"\\model.mp3", ERROR_PATH_NOT_FOUND, 0},
+        {u"\\Music\\model.mp3", "Music/model.mp3", 0604},
+        {u"\\music\\LINKED.mp3", "Music/model.mp3", 0604},
+        {u"\\Music\\fresh.mp3", "Music/fresh.mp3", 0666 & ~mask},
+        {u"\\Music\\dangling.mp3", "Music/later.mp3", 0666 & ~mask},
     };
     for (const Case& c : cases) {
-        const std::string name = std::filesystem::path(std::u16string(c.name)).string();
-        SCOPED_TRACE(name);
-        SetLastError(0);
-        HANDLE h = platform::create_new_file_like(c.name, c.model);
-        EXPECT_EQ(GetLastError(), c.error);
-        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.error == ERROR_SUCCESS);
-        if (h == INVALID_HANDLE_VALUE) continue;
-        write_text(h, "new");
-        CloseHandle(h);
-        const std::string host = box.host(name.substr(1));
-        EXPECT_EQ(fixtures::read_file(host), "new");
+        SCOPED_TRACE(c.file);
+        const std::string before = fixtures::read_file(box.host(c.file));
+        for (bool commit : {false, true}) {
+            SetLastError(0);
+            HANDLE h = platform::create_replacement(c.name);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+            write_text(h, "new");
+            EXPECT_EQ(fixtures::read_file(box.host(c.file)), before) << "not before the commit";
+            EXPECT_EQ(std::filesystem::exists(box.host(c.file)), !before.empty());
+            if (commit) {
+                EXPECT_TRUE(platform::commit_replacement(h));
+            }
+            CloseHandle(h);
+            EXPECT_EQ(fixtures::read_file(box.host(c.file)), commit ? "new" : before);
+        }
         struct stat info;
-        ASSERT_EQ(lstat(host.c_str(), &info), 0);
+        ASSERT_EQ(lstat(box.host(c.file).c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
-    EXPECT_EQ(fixtures::read_file(box.host("taken.mp3")), "taken");
-    EXPECT_EQ(fixtures::read_file(box.host("Elsewhere/victim.txt")), "victim");
-    EXPECT_FALSE(std::filesystem::exists(box.host("Elsewhere/later.txt")));
-    EXPECT_TRUE(std::filesystem::is_symlink(box.host("link.mp3")));
-    EXPECT_TRUE(std::filesystem::is_symlink(box.host("dangling.mp3")));
+    EXPECT_TRUE(std::filesystem::is_symlink(box.host("Music/linked.mp3")));
+    EXPECT_TRUE(std::filesystem::is_symlink(box.host("Music/dangling.mp3")));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(box.host("Music"))) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"dangling.mp3", "fresh.mp3", "later.mp3", "linked.mp3", "model.mp3"}));
+    EXPECT_FALSE(platform::commit_replacement(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    HANDLE plain = open_file(u"\\Music\\fresh.mp3", GENERIC_WRITE, OPEN_EXISTING);
+    EXPECT_FALSE(platform::commit_replacement(plain)) << "a file opened otherwise replaces nothing";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CloseHandle(plain);
 }
 
-// The file a path names once the links at its end are followed, as a device path: relative
-// and absolute links, chains of them, and a link to a file not made yet. A loop, or a link out
-// of the device's files, names none.
-TEST(KernelFiles, FinalPathFollowsTheLinksAtTheEnd) {
+// A replacement lands at the file the links at the end of the name lead to, each link's text
+// read from the folder where the link really lies (through linked folders on the disk, not by
+// its text). A loop, a link out of the device's files, a path above the root, a missing folder
+// name none.
+TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
     DeviceRoot box;
     fixtures::write_file(box.host("Music/song.mp3"), "song");
     fixtures::write_file(box.host("Windows/Rings/plain.mp3"), "plain");
+    fixtures::write_file(box.host("real/a/music/tone.mp3"), "tone");
+    fixtures::write_file(box.host("music/tone.mp3"), "unrelated");
     auto link = [&](const std::string& to, const std::string& at) { std::filesystem::create_symlink(to, box.host(at)); };
     link("../../Music/song.mp3", "Windows/Rings/relative.mp3");
     link(box.host("Music/song.mp3"), "Windows/Rings/absolute.mp3");
@@ -373,31 +380,128 @@ TEST(KernelFiles, FinalPathFollowsTheLinksAtTheEnd) {
     link("loop-a.mp3", "Windows/Rings/loop-b.mp3");
     link("/etc/hostname", "Windows/Rings/outside.mp3");
     link("../Music", "Windows/Tunes");
+    std::filesystem::create_directories(box.host("real/a/docs"));
+    link("real/a/docs", "docs");
+    link("../music/tone.mp3", "real/a/docs/tone.mp3");
     struct Case {
         const char16_t* path;
-        const char16_t* final_path;  // null: none
+        const char* file;  // null: none
+        DWORD error;
     };
     const Case cases[] = {
-        {u"\\Windows\\Rings\\plain.mp3", u"\\Windows\\Rings\\plain.mp3"},
-        {u"\\Windows\\Rings\\missing.mp3", u"\\Windows\\Rings\\missing.mp3"},
-        {u"\\Windows\\Rings\\relative.mp3", u"\\Music\\song.mp3"},
-        {u"\\windows\\RINGS\\Absolute.mp3", u"\\Music\\song.mp3"},
-        {u"/Windows/Rings/chain.mp3", u"\\Music\\song.mp3"},
-        {u"\\Windows\\Rings\\later.mp3", u"\\Music\\later.mp3"},
-        {u"\\Windows\\Tunes\\song.mp3", u"\\Windows\\Tunes\\song.mp3"},
-        {u"\\Windows\\Rings\\loop-a.mp3", nullptr},
-        {u"\\Windows\\Rings\\outside.mp3", nullptr},
-        {u"\\..\\outside.mp3", nullptr},
+        {u"\\Windows\\Rings\\plain.mp3", "Windows/Rings/plain.mp3", ERROR_SUCCESS},
+        {u"\\Windows\\Rings\\missing.mp3", "Windows/Rings/missing.mp3", ERROR_SUCCESS},
+        {u"\\Windows\\Rings\\relative.mp3", "Music/song.mp3", ERROR_SUCCESS},
+        {u"\\windows\\RINGS\\Absolute.mp3", "Music/song.mp3", ERROR_SUCCESS},
+        {u"/Windows/Rings/chain.mp3", "Music/song.mp3", ERROR_SUCCESS},
+        {u"\\Windows\\Rings\\later.mp3", "Music/later.mp3", ERROR_SUCCESS},
+        {u"\\Windows\\Tunes\\song.mp3", "Music/song.mp3", ERROR_SUCCESS},
+        {u"\\docs\\tone.mp3", "real/a/music/tone.mp3", ERROR_SUCCESS},
+        {u"\\Windows\\Rings\\loop-a.mp3", nullptr, ERROR_CANT_RESOLVE_FILENAME},
+        {u"\\Windows\\Rings\\outside.mp3", nullptr, ERROR_ACCESS_DENIED},
+        {u"\\..\\outside.mp3", nullptr, ERROR_ACCESS_DENIED},
+        {u"\\Missing\\new.mp3", nullptr, ERROR_PATH_NOT_FOUND},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::filesystem::path(std::u16string(c.path)).string());
-        std::u16string final_path = u"unchanged";
-        const bool found = platform::final_path_of(c.path, final_path);
-        EXPECT_EQ(found, c.final_path != nullptr);
-        if (found && c.final_path) {
-            EXPECT_EQ(final_path, c.final_path);
-        }
+        HANDLE h = platform::create_replacement(c.path);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.file != nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        const std::string text = "new " + std::to_string(++n);
+        write_text(h, text);
+        EXPECT_TRUE(platform::commit_replacement(h));
+        CloseHandle(h);
+        EXPECT_EQ(fixtures::read_file(box.host(c.file)), text);
     }
+    EXPECT_EQ(fixtures::read_file(box.host("music/tone.mp3")), "unrelated");
+    for (const char* at : {"Windows/Rings/relative.mp3", "Windows/Rings/absolute.mp3", "Windows/Rings/chain.mp3",
+                           "Windows/Rings/later.mp3", "Windows/Tunes", "docs", "real/a/docs/tone.mp3"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(box.host(at))) << at;
+    }
+}
+
+// Where the device would not replace a file, nothing replaces it: a read-only file (root
+// included) refuses writing opens and replacements, and a FIFO, socket or device node, a folder
+// the name links to, stays as it was when a replacement or a move would take its name.
+TEST(KernelFiles, ReadOnlyAndSpecialFilesAreNotReplaced) {
+    DeviceRoot box;
+    fixtures::write_file(box.host("locked.mp3"), "read-only");
+    ASSERT_EQ(chmod(box.host("locked.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo(box.host("pipe.mp3").c_str(), 0666), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = box.host("socket.mp3");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_directories(box.host("Folder"));
+    std::filesystem::create_symlink("Folder", box.host("folder.mp3"));
+    std::vector<const char*> names = {"locked.mp3", "pipe.mp3", "socket.mp3", "folder.mp3"};
+    if (mknod(box.host("node.mp3").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        names.push_back("node.mp3");
+    } else {
+        std::printf("no device node could be made here: that case is not run\n");
+    }
+    for (DWORD creation : {DWORD{CREATE_ALWAYS}, DWORD{OPEN_ALWAYS}, DWORD{OPEN_EXISTING}}) {
+        EXPECT_EQ(open_file(u"\\locked.mp3", GENERIC_WRITE, creation), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    HANDLE reader = open_file(u"\\locked.mp3", GENERIC_READ, OPEN_EXISTING);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "it still reads";
+    CloseHandle(reader);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        struct stat was;
+        ASSERT_EQ(lstat(box.host(name).c_str(), &was), 0);
+        const std::u16string device = u"\\" + std::filesystem::path(name).u16string();
+        EXPECT_EQ(platform::create_replacement(device.c_str()), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        fixtures::write_file(box.host("new.tmp"), "new");
+        EXPECT_FALSE(MoveFileExW(u"\\new.tmp", device.c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        struct stat now;
+        ASSERT_EQ(lstat(box.host(name).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mode, was.st_mode);
+    }
+    EXPECT_EQ(fixtures::read_file(box.host("locked.mp3")), "read-only");
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(box.path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left.size(), names.size() + 2) << "the targets, the folder and the file that was not moved";
+    close(listener);
+}
+
+// The partial files that writers which are gone left are removed, in the folder and beside the
+// files its links name, of this version and of earlier ones; one that a living writer still
+// fills, and every other file, stays.
+TEST(KernelFiles, PartialFilesOfWritersThatAreGoneAreRemoved) {
+    DeviceRoot box;
+    fixtures::write_file(box.host("Music/song.mp3"), "song");
+    std::filesystem::create_directories(box.host("Rings"));
+    std::filesystem::create_symlink("../Music/song.mp3", box.host("Rings/song.mp3"));
+    HANDLE living = platform::create_replacement(u"\\Rings\\song.mp3");
+    ASSERT_NE(living, INVALID_HANDLE_VALUE);
+    std::set<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(box.host("Music"))) kept.insert(entry.path().filename().string());
+    ASSERT_EQ(kept.size(), 2u);
+    kept.insert("notes.vantrel-part.txt");
+    const std::vector<std::string> dead = {"Music/.vantrel-part-dead01", "Music/song.mp3.vantrel-part",
+                                           "Rings/.vantrel-part-dead02", "Rings/other.mp3.vantrel-part"};
+    for (const std::string& name : dead) fixtures::write_file(box.host(name), "half");
+    fixtures::write_file(box.host("Music/notes.vantrel-part.txt"), "kept");
+    std::vector<std::u16string> removed = platform::remove_partial_files(u"\\Rings");
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::u16string>{u"\\Music\\.vantrel-part-dead01", u"\\Music\\song.mp3.vantrel-part",
+                                                    u"\\Rings\\.vantrel-part-dead02", u"\\Rings\\other.mp3.vantrel-part"}));
+    std::set<std::string> music;
+    for (const auto& entry : std::filesystem::directory_iterator(box.host("Music"))) music.insert(entry.path().filename().string());
+    EXPECT_EQ(music, kept);
+    EXPECT_TRUE(platform::commit_replacement(living));
+    CloseHandle(living);
+    EXPECT_TRUE(platform::remove_partial_files(u"\\Missing").empty());
 }
 
 TEST(KernelFiles, AWriteBeyondTheRoomPutsInWhatFitsAndFails) {

@@ -317,6 +317,81 @@ TEST(PlatformRegistry, AStoreThatIsALinkIsWrittenThroughToItsTarget) {
     }
 }
 
+// A store whose link lies in a folder that is itself reached through a link is followed on the
+// disk: the value lands in the file the link names and the next query finds it, while the file
+// that the link's text names when read from the linked folder's name stays as it was.
+TEST(PlatformRegistry, ALinkInALinkedFolderLeadsToTheFileItNames) {
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("real/a/Windows"));
+    std::filesystem::create_symlink("real/a/Windows", root.host("Windows"));
+    std::filesystem::create_symlink("../store/registry", root.host("real/a/Windows/registry"));
+    const std::string named = root.host("real/a/store/registry");
+    fixtures::write_file(named, "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n");
+    const std::string unrelated = root.host("store/registry");
+    fixtures::write_file(unrelated, "not the store");
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    ASSERT_EQ(set_dword(key, u"Log", 5), ERROR_SUCCESS);
+    EXPECT_EQ(fixtures::read_file(unrelated), "not the store");
+    const std::string text = fixtures::read_file(named);
+    EXPECT_NE(text.find("\"Log\"=dword:00000005"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Kept\"=dword:00000007"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_symlink(root.host("real/a/Windows/registry")));
+    reread_store(root);
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 5u);
+    RegCloseKey(key);
+    EXPECT_EQ(fixtures::run_command(tool(root, "get-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log") + " >/dev/null"), 0)
+        << "another process finds it too";
+}
+
+// A store written by another user (root) stays its owner's, with its group and mode, so that
+// its owner can still read and change it.
+TEST(PlatformRegistry, AStoreKeepsItsOwnerGroupAndModeWhenRootWritesIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may write a file that another user owns";
+    }
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    fixtures::write_file(store, "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n");
+    ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(root.host("Windows").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(store.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(store.c_str(), 0600), 0);
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    ASSERT_EQ(set_dword(key, u"Log", 3), ERROR_SUCCESS);
+    RegCloseKey(key);
+    struct stat info;
+    ASSERT_EQ(stat(store.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const std::string as_owner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "get-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log") +
+                                    " >/dev/null"),
+              0);
+}
+
+// A read-only store is not written over, as the device keeps a read-only file: the change
+// fails and the file keeps its values.
+TEST(PlatformRegistry, AReadOnlyStoreIsNotWrittenOver) {
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    const std::string content = "[HKEY_CURRENT_USER\\Software\\ZEPH]\n\"Kept\"=dword:00000007\n";
+    fixtures::write_file(store, content);
+    ASSERT_EQ(chmod(store.c_str(), 0444), 0);
+    ::testing::internal::CaptureStderr();
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    EXPECT_NE(set_dword(key, u"Log", 3), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fixtures::read_file(store), content);
+    struct stat info;
+    ASSERT_EQ(stat(store.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
 // A store it cannot read is never written over: the change fails (said once), the file keeps
 // every value, and the process goes on.
 TEST(PlatformRegistry, AStoreItCannotReadIsNeverWrittenOver) {
