@@ -17,10 +17,13 @@ struct AudioBlock {
     int bits = 0;
     int sample_rate = 0;
     int block_align = 0;  // only on coded MS ADPCM blocks
-    // On a coded MP3 frame after a seek: how many of its sample frames lie before the seek's
-    // target and are dropped once decoded (all of them for a frame read only to fill the
-    // decoder's bit reservoir).
+    // On coded blocks after a seek: how many of their sample frames lie before the seek's
+    // target and are dropped once decoded (for an MP3 frame read only to fill the decoder's bit
+    // reservoir, all of them).
     int drop_frames = 0;
+    // On the coded MS ADPCM or GSM blocks that end the file: how many of their last sample
+    // frames lie past the samples the file states, and are dropped once decoded.
+    int drop_tail_frames = 0;
 
     uint32_t length() const { return buffer.length(); }
     bool empty() const { return buffer.length() == 0; }

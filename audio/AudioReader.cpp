@@ -16,12 +16,9 @@ int AudioReader::position_after(int position, double seconds) {
     return seconds_to_position(time > 0 ? time : 0.0);
 }
 
-int FrameCountedReader::seconds_to_position(double seconds) { return truncate_to_int(get_sample_rate() * seconds); }
+int FrameCountedReader::seconds_to_position(double seconds) { return frames_in(seconds, get_sample_rate()); }
 
-double FrameCountedReader::position_to_seconds(int position) {
-    const int rate = get_sample_rate();
-    return rate == 0 ? 0.0 : static_cast<double>(position) / rate;
-}
+double FrameCountedReader::position_to_seconds(int position) { return seconds_of(position, get_sample_rate()); }
 
 bool FrameCountedReader::push_time_span(double seconds) { return push_units(seconds_to_position(seconds)); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What every file reader tells about its file, besides being the head DataSource of a chain.
-// Positions are in the reader's own units (bytes, coded blocks or sample frames):
+// Positions are in the reader's own units (bytes or sample frames):
 // callers convert times through seconds_to_position and position_to_seconds.
 #include "audio/DataNodes.h"
 

@@ -84,6 +84,21 @@ void ConverterNode::clear_held() {
     held_ = AudioBlock();
 }
 
+AudioBlock ConverterNode::drop_marked_frames(const AudioBlock& decoded, const AudioBlock& coded) {
+    const int frames = decoded.frame_count();
+    const int front = std::clamp(coded.drop_frames, 0, frames);
+    const int back = std::clamp(coded.drop_tail_frames, 0, frames - front);
+    if (front + back == frames) {
+        return AudioBlock();
+    }
+    const uint32_t frame_bytes = decoded.length() / static_cast<uint32_t>(frames);
+    AudioBlock out;
+    out.buffer = skinner::SharedBuffer(decoded.buffer, static_cast<uint32_t>(front) * frame_bytes,
+                                       static_cast<uint32_t>(frames - front - back) * frame_bytes);
+    out.copy_format_from(decoded);
+    return out;
+}
+
 void ConverterNode::read(AudioBlock& out, int frames) {
     NodeGuard guard(node_lock());
     while (held_.empty()) {

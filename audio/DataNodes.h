@@ -80,6 +80,9 @@ public:
 protected:
     // Drops converted audio not yet handed out (after a seek).
     void clear_held();
+    // Decoded audio less the frames its coded blocks mark as lying outside the file's samples
+    // (before a seek's target, after the last sample); an empty block when nothing is left.
+    static AudioBlock drop_marked_frames(const AudioBlock& decoded, const AudioBlock& coded);
 
 private:
     AudioBlock held_;

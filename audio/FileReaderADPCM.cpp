@@ -24,7 +24,8 @@ void FileReaderADPCM::describe(AudioBlock& coded) {
 
 DecoderADPCM::~DecoderADPCM() = default;
 
-int DecoderADPCM::input_units_for(int) { return 1; }
+// The reader counts frames and reads the whole blocks that hold them.
+int DecoderADPCM::input_units_for(int frames) { return frames; }
 
 AudioBlock DecoderADPCM::convert(const AudioBlock& coded) {
     static_assert(std::endian::native == std::endian::little, "PCM blocks are little-endian");
@@ -47,7 +48,7 @@ AudioBlock DecoderADPCM::convert(const AudioBlock& coded) {
         std::span<const uint8_t> block(coded.const_data() + b * align, static_cast<size_t>(align));
         decode_adpcm_block(block, channels, samples_per_block, samples + b * frames_per_block * channels);
     }
-    return out;
+    return drop_marked_frames(out, coded);
 }
 
 AudioFormatADPCM::AudioFormatADPCM(std::unique_ptr<FileReaderADPCM> reader, const std::u16string& path)

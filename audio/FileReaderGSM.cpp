@@ -44,9 +44,8 @@ void DecoderGSM::reset() {
 
 DecoderGSM::~DecoderGSM() = default;
 
-// Counted in halves, so a pull asks for about twice the blocks it needs; harmless, as
-// the surplus is held for the next reads.
-int DecoderGSM::input_units_for(int frames) { return (frames + kSamplesPerHalf - 1) / kSamplesPerHalf; }
+// The reader counts frames and reads the whole blocks that hold them.
+int DecoderGSM::input_units_for(int frames) { return frames; }
 
 AudioBlock DecoderGSM::convert(const AudioBlock& coded) {
     static_assert(std::endian::native == std::endian::little, "PCM blocks are little-endian");
@@ -70,7 +69,7 @@ AudioBlock DecoderGSM::convert(const AudioBlock& coded) {
         gsm_decode(gsm_.get(), block, pcm);
         gsm_decode(gsm_.get(), block + kFirstHalfBytes, pcm + kSamplesPerHalf);
     }
-    return out;
+    return drop_marked_frames(out, coded);
 }
 
 AudioFormatGSM::AudioFormatGSM(std::unique_ptr<FileReaderGSM> reader, const std::u16string& path)

@@ -1,7 +1,6 @@
 #include "audio/FileReaderWAV.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "audio/PositionMath.h"
 
@@ -40,11 +39,11 @@ FileReaderWAVBlocks::FileReaderWAVBlocks(const std::u16string& path, std::unique
     : FileReaderWAV(path, std::move(record)), samples_per_block_(record_->block_samples()),
       blocks_per_push_(blocks_per_push) {
     if (open_ && samples_per_block_ > 0 && record_->block_align > 0) {
-        // The fact count may promise more blocks than the file holds; the final partial
-        // block is dropped either way.
-        const int64_t stated = record_->fact_samples / static_cast<uint32_t>(samples_per_block_);
-        const int64_t present = data_bytes_present() / record_->block_align;
-        length_ = clamp_to_int(std::min(stated, present));
+        // The fact count may promise more samples than the file holds; a final partial block
+        // is no block.
+        const int64_t present = int64_t{data_bytes_present() / record_->block_align} * samples_per_block_;
+        length_ = clamp_to_int(std::min<int64_t>(record_->fact_samples, present));
+        blocks_ = static_cast<int>((int64_t{length_} + samples_per_block_ - 1) / samples_per_block_);
     }
 }
 
@@ -55,77 +54,60 @@ int FileReaderWAVBlocks::get_length() {
 
 int FileReaderWAVBlocks::get_position() {
     NodeGuard guard(lock_);
-    return block_;
+    return frame_;
 }
 
 bool FileReaderWAVBlocks::at_end() {
     NodeGuard guard(lock_);
-    return !open_ || ended_ || block_ >= length_;
+    return !open_ || ended_ || frame_ >= length_;
 }
 
-void FileReaderWAVBlocks::seek(int block) {
+void FileReaderWAVBlocks::seek(int frame) {
     NodeGuard guard(lock_);
-    block = std::clamp(block, 0, length_);
+    frame_ = std::clamp(frame, 0, length_);
     ended_ = false;
+    const int block = samples_per_block_ > 0 ? frame_ / samples_per_block_ : 0;
     if (block != block_) {
         block_ = block;
         file_.seek(record_->data_offset + static_cast<uint32_t>(block_) * record_->block_align);
     }
 }
 
-int FileReaderWAVBlocks::seconds_to_position(double seconds) {
-    if (samples_per_block_ == 0) {
-        return 0;
-    }
-    return truncate_to_int(record_->sample_rate * seconds / samples_per_block_);
-}
+int FileReaderWAVBlocks::seconds_to_position(double seconds) { return frames_in(seconds, record_->sample_rate); }
 
-double FileReaderWAVBlocks::position_to_seconds(int block) {
-    if (record_->sample_rate == 0) {
-        return 0.0;
-    }
-    return static_cast<double>(samples_per_block_) * block / record_->sample_rate;
-}
+double FileReaderWAVBlocks::position_to_seconds(int frame) { return seconds_of(frame, record_->sample_rate); }
 
-int FileReaderWAVBlocks::position_after(int block, double seconds) {
-    if (samples_per_block_ == 0) {
-        return block;
-    }
-    const double blocks = std::round(record_->sample_rate * seconds / samples_per_block_);
-    return std::max(truncate_to_int(block + blocks), 0);
-}
+bool FileReaderWAVBlocks::push_time_span(double seconds) { return push_units(seconds_to_position(seconds)); }
 
-bool FileReaderWAVBlocks::push_time_span(double seconds) {
-    if (samples_per_block_ == 0) {
+bool FileReaderWAVBlocks::push_units(int frames) {
+    if (!is_open() || samples_per_block_ <= 0) {
         return false;
     }
-    return push_units(seconds_to_position(seconds));
-}
-
-bool FileReaderWAVBlocks::push_units(int count) {
-    if (!is_open()) {
-        return false;
-    }
-    while (count > 0) {
+    const int64_t most = int64_t{blocks_per_push_} * samples_per_block_;
+    while (frames > 0) {
+        const int before = get_position();
+        // At most blocks_per_push blocks, the one the position lies in counted whole.
         AudioBlock block;
-        read(block, std::min(count, blocks_per_push_));
+        read(block, static_cast<int>(std::min<int64_t>(frames, most - before % samples_per_block_)));
         if (block.empty()) {
             return false;
         }
-        count -= static_cast<int>(block.length() / record_->block_align);
+        frames -= get_position() - before;
         push(block);
     }
     return true;
 }
 
-void FileReaderWAVBlocks::read(AudioBlock& out, int blocks) {
+void FileReaderWAVBlocks::read(AudioBlock& out, int frames) {
     NodeGuard guard(lock_);
     out = AudioBlock();
-    const int align = record_->block_align;
-    const int n = std::clamp(std::min(blocks, length_ - block_), 0, length_);
-    if (!open_ || ended_ || n == 0) {
+    if (!open_ || ended_ || frame_ >= length_ || frames <= 0) {
         return;
     }
+    const int align = record_->block_align;
+    const int before = frame_ - block_ * samples_per_block_;
+    const int64_t wanted = (int64_t{before} + frames + samples_per_block_ - 1) / samples_per_block_;
+    const int n = static_cast<int>(std::min<int64_t>(wanted, blocks_ - block_));
     skinner::SharedBuffer bytes(static_cast<uint32_t>(n) * align);
     const uint32_t got = file_.read(bytes.data(), bytes.length());
     const int whole = static_cast<int>(got / align);
@@ -138,7 +120,11 @@ void FileReaderWAVBlocks::read(AudioBlock& out, int blocks) {
         return;
     }
     block_ += whole;
+    const int64_t end = int64_t{block_} * samples_per_block_;
+    frame_ = static_cast<int>(std::min<int64_t>(end, length_));
     out.buffer = skinner::SharedBuffer(bytes, 0, static_cast<uint32_t>(whole) * align);
+    out.drop_frames = before;
+    out.drop_tail_frames = static_cast<int>(end - frame_);
     describe(out);
 }
 

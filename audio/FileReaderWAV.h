@@ -33,22 +33,22 @@ protected:
     NodeLock lock_;
 };
 
-// The MS ADPCM and GSM readers: positions are coded blocks, reads hand out whole blocks.
+// The MS ADPCM and GSM readers: positions are sample frames, as in the other coded formats, so
+// that a span starts and ends on any sample; reads hand out the whole coded blocks that hold the
+// frames asked, marked with the frames of the first and last block that lie outside them
+// (before a seek's target, past the samples the file states), which the decode node drops.
 class FileReaderWAVBlocks : public FileReaderWAV {
 public:
     int get_bits() override { return 16; }
     int get_length() override;
     int get_position() override;
-    void seek(int block) override;
+    void seek(int frame) override;
     bool at_end() override;
     int seconds_to_position(double seconds) override;
-    double position_to_seconds(int block) override;
-    // To the nearest block, so that steps of a span that is no whole number of blocks do not
-    // all fall short.
-    int position_after(int block, double seconds) override;
+    double position_to_seconds(int frame) override;
     bool push_time_span(double seconds) override;
-    bool push_units(int count) override;
-    void read(AudioBlock& out, int blocks) override;
+    bool push_units(int frames) override;
+    void read(AudioBlock& out, int frames) override;
 
 protected:
     FileReaderWAVBlocks(const std::u16string& path, std::unique_ptr<WaveFormat> record, int blocks_per_push);
@@ -58,8 +58,10 @@ protected:
 private:
     int samples_per_block_;
     int blocks_per_push_;
-    int length_ = 0;
-    int block_ = 0;
+    int length_ = 0;  // frames
+    int blocks_ = 0;  // the coded blocks that hold them
+    int block_ = 0;   // the next block to read
+    int frame_ = 0;   // the position, within block_ or at its start
     // The file held fewer blocks than its header promised; set by a read that found none.
     bool ended_ = false;
 };

@@ -25,4 +25,11 @@ inline int clamp_to_int(int64_t value) {
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
+// Positions in sample frames: the frames of a time (truncated, as a cast) and back.
+inline int frames_in(double seconds, int sample_rate) { return truncate_to_int(sample_rate * seconds); }
+
+inline double seconds_of(int frames, int sample_rate) {
+    return sample_rate == 0 ? 0.0 : static_cast<double>(frames) / sample_rate;
+}
+
 }  // namespace audio

@@ -16,13 +16,20 @@ namespace audio {
 namespace {
 
 constexpr int kStepUnits = 5000;
-// Readers that count coded blocks hold seconds of audio in 5000 units: a step is also kept to
-// this much audio, so that a stop is seen soon whatever the units.
+// Units of other readers may hold much more audio than bytes do: a step is also kept to this
+// much audio, so that a stop is seen soon whatever the units.
 constexpr double kStepSeconds = 0.25;
 
 int step_units(AudioReader& reader, int position) {
     const int64_t units = int64_t{reader.position_after(position, kStepSeconds)} - position;
     return static_cast<int>(std::clamp<int64_t>(units, 1, kStepUnits));
+}
+
+// The reader, at its end, stopped short of the finish by more than rounding: the source no longer
+// holds the whole span. Through times, since the bytes of an MP3's tags take none.
+bool ended_before(AudioReader& reader, int position, int finish) {
+    const double tolerance = 0.5 / std::max(reader.get_sample_rate(), 1);
+    return reader.position_to_seconds(position) + tolerance < reader.position_to_seconds(finish);
 }
 
 // (3 x den) / (4 x num): lifts the peak to 3/4 of full scale. Halved together while either
@@ -114,20 +121,23 @@ bool SpanConverter::push_selection() {
         }
         AudioReader* r = format_->get_reader();
         int position = r->get_position();
-        if (r->at_end() || position >= finish_) {
+        if (position >= finish_) {
             return true;
+        }
+        if (r->at_end()) {
+            return !ended_before(*r, position, finish_);
         }
         progress_ = (static_cast<double>(position) - start_) / (static_cast<double>(finish_) - start_);
         int step = static_cast<int>(std::min<int64_t>(int64_t{finish_} - position, step_units(*r, position)));
         const bool pushed = r->push_units(step);
-        if (r->get_position() == position) {
+        const bool ended = r->at_end();
+        if (r->get_position() == position && !ended) {
             // Nothing moved: what is left of the span is less than the reader can hand out, or
             // the reader failed (convert sees that it closed). Another step would not move either.
             return true;
         }
-        if (!pushed) {
-            // The data ran out (the reader is then at its end) or the reader failed.
-            return r->at_end();
+        if (!pushed && !ended) {
+            return false;  // the reader failed
         }
         if (stop_) {
             return false;
@@ -143,6 +153,9 @@ ConversionResult SpanConverter::convert() {
         return ConversionResult::empty_span;
     }
     AudioReader* r = format_->get_reader();
+    if (finish_ > r->get_length()) {
+        return ConversionResult::read_failed;  // the source is shorter than when the span was marked
+    }
     // Never more than the span asked, whatever the reader's positions do across damaged data.
     const double seconds = r->position_to_seconds(finish_) - r->position_to_seconds(start_);
     const int64_t span_frames = std::llround(std::max(seconds, 0.0) * r->get_sample_rate());

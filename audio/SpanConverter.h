@@ -19,7 +19,7 @@ enum class ConversionResult {
     no_source,      // the source did not open
     empty_span,     // start >= finish
     no_audio,       // the span held nothing to encode
-    read_failed,    // the source failed while being read
+    read_failed,    // the source failed while being read, or ended before the span's finish
     write_failed,   // the target could not be written completely
 };
 
@@ -60,9 +60,9 @@ public:
     int64_t get_frames_encoded() const { return frames_encoded_; }
 
     // Pushes the span from the reader's position to its finish in steps of at most 5000
-    // units and at most a quarter of a second; true when it got to the finish, the end of the
-    // data, or as near the finish as the reader can move (a step that moves nothing ends the
-    // loop).
+    // units and at most a quarter of a second; true when it got to the finish or as near it as
+    // the reader can move (a step that moves nothing ends the loop); false when stopped, when
+    // the reader failed, or when its data ended before the finish.
     bool push_selection();
 
 private:

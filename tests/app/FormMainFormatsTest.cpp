@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/PcmSamples.h"
 #include "audio/SpanConverter.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/AudioFixtures.h"
@@ -25,26 +26,27 @@ struct Format {
     const char* name;  // in \Clips
     int rate, channels;
     const char* make;         // from src.wav to the file, in the Clips folder; empty: src.wav itself
-    int frame_samples;        // samples of one coded frame or block (1: positions are samples)
-    bool block_positions;     // positions are whole coded blocks
+    int frame_samples;        // samples of one coded frame (1: positions are samples)
     size_t cover = 0;         // bytes of a cover picture in a leading ID3v2 tag
 };
 
 const std::vector<Format> kFormats = {
-    {"pcm8.wav", 11025, 1, "sox src.wav -b 8 -e unsigned-integer pcm8.wav", 1, false},
-    {"pcm16.wav", 44100, 2, "", 1, false},
-    {"pcm24.wav", 48000, 2, "sox src.wav -b 24 -t wavpcm pcm24.wav", 1, false},
-    {"adpcm.wav", 22050, 2, "sox src.wav -e ms-adpcm adpcm.wav", 1012, true},
-    {"gsm.wav", 8000, 1, "sox src.wav -e gsm-full-rate gsm.wav", 320, true},
-    {"cbr.mp3", 44100, 2, "lame --quiet --cbr -b 128 src.wav cbr.mp3", 1152, false},
-    {"vbr.mp3", 44100, 2, "lame --quiet -V 4 src.wav vbr.mp3", 1152, false},
-    {"vbr_headerless.mp3", 44100, 2, "lame --quiet -V 4 -t src.wav vbr_headerless.mp3", 1152, false},
-    {"vbr_cover.mp3", 44100, 2, "lame --quiet -V 4 src.wav vbr_cover.mp3", 1152, false, 300000},
-    {"vbr_mono48.mp3", 48000, 1, "lame --quiet -V 4 src.wav vbr_mono48.mp3", 1152, false},
-    {"mpeg2.mp3", 22050, 1, "lame --quiet -V 4 src.wav mpeg2.mp3", 576, false},
-    {"mpeg25.mp3", 11025, 1, "lame --quiet -V 4 src.wav mpeg25.mp3", 576, false},
-    {"v.ogg", 44100, 2, "oggenc -Q -o v.ogg src.wav", 1, false},
-    {"m.mpc", 44100, 2, "mpcenc --silent --overwrite src.wav m.mpc", 1152, false},
+    {"pcm8.wav", 11025, 1, "sox src.wav -b 8 -e unsigned-integer pcm8.wav", 1},
+    {"pcm16.wav", 44100, 2, "", 1},
+    {"pcm24.wav", 48000, 2, "sox src.wav -b 24 -t wavpcm pcm24.wav", 1},
+    // Coded in blocks of 1012, 2036 and 320 samples, but every sample is a position.
+    {"adpcm.wav", 22050, 2, "sox src.wav -e ms-adpcm adpcm.wav", 1},
+    {"adpcm_ff.wav", 8000, 1, "ffmpeg -loglevel error -y -i src.wav -c:a adpcm_ms adpcm_ff.wav", 1},
+    {"gsm.wav", 8000, 1, "sox src.wav -e gsm-full-rate gsm.wav", 1},
+    {"cbr.mp3", 44100, 2, "lame --quiet --cbr -b 128 src.wav cbr.mp3", 1152},
+    {"vbr.mp3", 44100, 2, "lame --quiet -V 4 src.wav vbr.mp3", 1152},
+    {"vbr_headerless.mp3", 44100, 2, "lame --quiet -V 4 -t src.wav vbr_headerless.mp3", 1152},
+    {"vbr_cover.mp3", 44100, 2, "lame --quiet -V 4 src.wav vbr_cover.mp3", 1152, 300000},
+    {"vbr_mono48.mp3", 48000, 1, "lame --quiet -V 4 src.wav vbr_mono48.mp3", 1152},
+    {"mpeg2.mp3", 22050, 1, "lame --quiet -V 4 src.wav mpeg2.mp3", 576},
+    {"mpeg25.mp3", 11025, 1, "lame --quiet -V 4 src.wav mpeg25.mp3", 576},
+    {"v.ogg", 44100, 2, "oggenc -Q -o v.ogg src.wav", 1},
+    {"m.mpc", 44100, 2, "mpcenc --silent --overwrite src.wav m.mpc", 1152},
 };
 
 bool make_clip(const fixtures::DeviceRoot& root, const Format& f) {
@@ -99,7 +101,6 @@ TEST_F(FormMainFormatsTest, MarksStepsAndSpansAreTimesInEveryFormat) {
         audio::AudioReader& reader = *own->get_reader();
         ASSERT_EQ(reader.get_sample_rate(), f.rate);
         const double frame = static_cast<double>(f.frame_samples) / f.rate;
-        const double rounding = f.block_positions ? frame / 2 : 0.0;
         auto time_of = [&](int position) { return reader.position_to_seconds(position); };
         // The user hears t while a quarter of a second more is queued in the device.
         auto heard = [&](double t) {
@@ -135,9 +136,9 @@ TEST_F(FormMainFormatsTest, MarksStepsAndSpansAreTimesInEveryFormat) {
         for (int i = 0; i < 5; ++i) stepped = reader.position_after(stepped, 0.5);
         const double five = time_of(stepped) - time_of(start);
         EXPECT_NEAR(step, 0.1, frame + 1e-4);
-        // Whole samples or blocks cannot keep half a second each where it is none of them: a
-        // step of 12.5 blocks moves 13 of them, of 5512.5 samples 5512.
-        EXPECT_NEAR(five, 2.5, frame + 5 * rounding + 2.5 / f.rate + 1e-4);
+        // Whole samples cannot keep half a second each where it is none of them: a step of
+        // 5512.5 samples moves 5512.
+        EXPECT_NEAR(five, 2.5, frame + 2.5 / f.rate + 1e-4);
         EXPECT_NEAR(exact, 4.0, frame + 1e-4);
 
         // The saved span as ffmpeg hears it against the source.
@@ -151,10 +152,9 @@ TEST_F(FormMainFormatsTest, MarksStepsAndSpansAreTimesInEveryFormat) {
         const std::vector<float> heard_saved = fixtures::decode_mono(saved, kCompareRate);
         const double saved_start = source_time_of(source, heard_saved, 0.1, 2.4) - 0.1;
         const double saved_end = source_time_of(source, heard_saved, length - 1.1, 6.7 - 1.1) + 1.1;
-        // Positions in whole blocks take each of the three steps to the nearest block.
-        EXPECT_NEAR(saved_start, 2.3, 0.030 + 3 * rounding);
-        EXPECT_NEAR(saved_end, 6.7, 0.030 + 3 * rounding);
-        EXPECT_NEAR(length, 4.4, frame + 1e-3 + 6 * rounding);
+        EXPECT_NEAR(saved_start, 2.3, 0.030);
+        EXPECT_NEAR(saved_end, 6.7, 0.030);
+        EXPECT_NEAR(length, 4.4, frame + 1e-3);
         std::printf("%-20s step %.4f s, five half seconds %.4f s, exact span %.4f s; saved from %+.1f ms to %+.1f ms, "
                     "%+.1f ms long\n",
                     f.name, step, five, exact, (saved_start - 2.3) * 1000, (saved_end - 6.7) * 1000, (length - 4.4) * 1000);
@@ -162,6 +162,87 @@ TEST_F(FormMainFormatsTest, MarksStepsAndSpansAreTimesInEveryFormat) {
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);
         measure(f);
+    }
+}
+
+// What the player receives from the preview of a file coded in blocks: the marked start, the
+// start a tenth of a second on, and the exact finish's loop begin, each to the sample.
+TEST_F(FormMainFormatsTest, ThePreviewOfACodedWaveFileBeginsAtTheMarkedSample) {
+    for (const char* tool : {"sox", "ffmpeg"}) {
+        if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    const Format formats[] = {
+        {"adpcm_ff.wav", 8000, 1, "ffmpeg -loglevel error -y -i src.wav -c:a adpcm_ms adpcm_ff.wav", 1},
+        {"adpcm.wav", 22050, 2, "sox src.wav -e ms-adpcm adpcm.wav", 1},
+        {"gsm.wav", 8000, 1, "sox src.wav -e gsm-full-rate gsm.wav", 1},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(make_clip(root, f));
+        const std::u16string path = fixtures::device_path("Clips/" + std::string(f.name));
+        // The first channel of what a sink pulls, up to frames of it (all when negative).
+        auto first_channel = [&](audio::DataSink& sink, long frames) {
+            std::vector<float> got;
+            while (frames < 0 || got.size() < static_cast<size_t>(frames)) {
+                const audio::AudioBlock block = sink.pull(1000);
+                if (block.empty()) break;
+                for (uint32_t at = 0; at + 2 <= block.length(); at += 2u * f.channels) {
+                    got.push_back(audio::read_s16(block.const_data() + at) / 32768.0f);
+                }
+            }
+            return got;
+        };
+        // The program's own decode from the file's start.
+        std::vector<float> source;
+        {
+            const std::unique_ptr<audio::AudioFormat> whole = audio::AudioFormat::create_for_file(path);
+            ASSERT_NE(whole, nullptr);
+            audio::DataSink sink;
+            whole->get_source()->connect(&sink);
+            source = first_channel(sink, -1);
+            whole->get_source()->connect(nullptr);
+        }
+        // Where half a second of what the player receives next lies in the source, searched a
+        // second around expected.
+        auto received_from = [&](double expected) {
+            const std::vector<float> got = first_channel(player().sink(), f.rate / 2);
+            const long guess = std::lround(expected * f.rate);
+            return static_cast<double>(fixtures::find_audio(source, got, guess - f.rate, guess + f.rate)) / f.rate;
+        };
+        make_form();
+        form().real_files = true;
+        select_clip(std::u16string(f.name, f.name + std::char_traits<char>::length(f.name)));
+        form().on_command(u"Select");
+        form().on_timer(form().get_play_timer());
+        ASSERT_NE(form().get_format(), nullptr);
+        auto heard = [&](double t) {
+            audio::AudioReader& playing = *form().get_format()->get_reader();
+            playing.seek(playing.seconds_to_position(t));
+            player().unplayed = 0;
+        };
+        heard(2.13);
+        form().start_panel().button.click();
+        heard(7.0);
+        form().finish_panel().button.click();
+        ASSERT_EQ(panel(), "save");
+        const double period = 1.0 / f.rate;
+
+        form().save_panel().exact.click();
+        ASSERT_EQ(panel(), "exact-start");
+        EXPECT_NEAR(received_from(2.13), 2.13, period);
+        form().exact_start_panel().right.click();
+        player().finished = true;  // the loop starts over at the new start
+        fire_position_timer();
+        EXPECT_NEAR(received_from(2.23), 2.23, period);
+
+        form().on_command(u"Confirm");
+        ASSERT_EQ(panel(), "exact-finish");
+        EXPECT_NEAR(received_from(3.0), 3.0, period);
+        form().exact_finish_panel().left.click();
+        player().finished = true;
+        fire_position_timer();
+        EXPECT_NEAR(received_from(2.9), 2.9, period);
+        form().on_command(u"Cancel");
     }
 }
 

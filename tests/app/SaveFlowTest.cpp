@@ -314,5 +314,37 @@ TEST_F(SaveFlowTest, TheSelectionIsConvertedIntoTheRingtoneFolder) {
     EXPECT_NEAR(static_cast<double>(decoded.frames()), 5.0 * decoded.sample_rate, 2 * 576 + 1105);
 }
 
+// The source was shortened from outside after its span was marked: the save says the ringtone
+// could not be made, keeps the ringtone it would have replaced and leaves nothing beside it.
+TEST_F(SaveFlowTest, ASpanTheSourceNoLongerHoldsIsReportedAndTheOldRingtoneStays) {
+    if (!fixtures::have_program("sox")) GTEST_SKIP() << "needs sox";
+    ASSERT_TRUE(fixtures::make_wav(root.host("Clips/a.wav"), {14.0, 8000, 1, 16, 440.0, 0.0, 0.25}));
+    form().real_files = true;
+    select_clip(u"a.wav");
+    form().on_command(u"Select");
+    form().on_timer(form().get_play_timer());
+    ASSERT_NE(form().get_format(), nullptr);
+    auto heard = [this](double t) {
+        audio::AudioReader& playing = *form().get_format()->get_reader();
+        playing.seek(playing.seconds_to_position(t));
+        player().unplayed = 0;
+    };
+    heard(0.0);
+    form().start_panel().button.click();
+    heard(13.9);
+    form().finish_panel().button.click();
+    ASSERT_EQ(panel(), "save");
+
+    ASSERT_TRUE(fixtures::make_wav(root.host("Clips/a.wav"), {2.1, 8000, 1, 16, 440.0, 0.0, 0.25}));
+    std::filesystem::create_directories(rings(""));
+    fixtures::write_file(rings("a_001.mp3"), "old");
+    Dialogs dialogs{.naming = Dialogs::type, .typed = u"a_001"};
+    EXPECT_EQ(save(dialogs), u"");
+    EXPECT_EQ(dialogs.questions, std::vector<std::u16string>{text(u"Replace_existing_file")});
+    EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{text(u"Can't_make_ringtone")});
+    EXPECT_TRUE(fixtures::read_file(rings("a_001.mp3")) == "old") << "the old ringtone kept";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rings("")), {}), 1) << "nothing beside it";
+}
+
 }  // namespace
 }  // namespace app_test

@@ -60,7 +60,7 @@ TEST(FileReaderADPCM, DecodesLikeIndependentDecoders) {
         const auto& record = static_cast<const audio::WaveFormatADPCM&>(reader->get_wave_format());
         EXPECT_EQ(reader->get_channels(), c.channels);
         EXPECT_EQ(reader->get_bits(), 16);
-        EXPECT_EQ(reader->get_length(), static_cast<int>(record.fact_samples / record.samples_per_block));
+        EXPECT_EQ(reader->get_length(), static_cast<int>(record.fact_samples));
 
         auto pulled = fixtures::pull_all(*format->get_source(), 4096);
         EXPECT_TRUE(pulled.ended);
@@ -68,8 +68,8 @@ TEST(FileReaderADPCM, DecodesLikeIndependentDecoders) {
         EXPECT_EQ(pulled.channels, c.channels);
         EXPECT_EQ(pulled.sample_rate, c.rate);
         const auto ours = fixtures::samples_of(pulled.bytes);
-        // Whole blocks up to the fact count; the final partial block is dropped.
-        EXPECT_EQ(ours.size(), static_cast<size_t>(reader->get_length()) * record.samples_per_block * c.channels);
+        // Every sample the fact count names, the last block's too, and none of its padding.
+        EXPECT_EQ(ours.size(), static_cast<size_t>(record.fact_samples) * c.channels);
 
         // sox computes the predictor with the same arithmetic shift: exact.
         const auto by_sox = reference(root, "sox", c.name);
@@ -86,7 +86,7 @@ TEST(FileReaderADPCM, DecodesLikeIndependentDecoders) {
     }
 }
 
-TEST(FileReaderADPCM, BlockPositionsTimesAndSeeks) {
+TEST(FileReaderADPCM, PositionsAreSampleFramesAndSeeksLandOnAnyOfThem) {
     if (!fixtures::have_program("sox")) GTEST_SKIP() << "needs sox";
     DeviceRoot root;
     ASSERT_TRUE(make_source(root, "src.wav", 22050, 2));
@@ -94,38 +94,60 @@ TEST(FileReaderADPCM, BlockPositionsTimesAndSeeks) {
     auto whole = audio::AudioFormat::create_for_file(device_path("a.wav"));
     ASSERT_NE(whole, nullptr);
     const auto all = fixtures::samples_of(fixtures::pull_all(*whole->get_source(), 1000).bytes);
+    ASSERT_EQ(all.size(), 33075u * 2);
 
     audio::FileReaderADPCM reader(device_path("a.wav"));
     ASSERT_TRUE(reader.is_open());
-    ASSERT_EQ(reader.get_length(), 32);  // 33075 samples / 1012
-    EXPECT_EQ(reader.seconds_to_position(1.0), 21);
-    EXPECT_EQ(reader.seconds_to_position(0.0), 0);
-    EXPECT_DOUBLE_EQ(reader.position_to_seconds(21), 21 * 1012 / 22050.0);
-    EXPECT_DOUBLE_EQ(reader.get_duration(), 32 * 1012 / 22050.0);
+    ASSERT_EQ(reader.get_length(), 33075);  // in 33 blocks, the last one 321 frames short of full
+    EXPECT_EQ(reader.seconds_to_position(1.0), 22050);
+    EXPECT_EQ(reader.seconds_to_position(0.1), 2205);
+    EXPECT_DOUBLE_EQ(reader.position_to_seconds(22050), 1.0);
+    EXPECT_DOUBLE_EQ(reader.get_duration(), 1.5);
+    EXPECT_EQ(reader.position_after(1000, 0.1), 3205);
 
-    // Reading 10 blocks when 3 remain gives 3, each with the record's format.
-    reader.seek(29);
-    audio::AudioBlock coded;
-    reader.read(coded, 10);
-    EXPECT_EQ(coded.length(), 3u * 1024);
-    EXPECT_EQ(coded.block_align, 1024);
-    EXPECT_EQ(coded.bits, 4);
-    EXPECT_EQ(coded.channels, 2);
-    EXPECT_EQ(reader.get_position(), 32);
+    // Reads hand out the whole blocks that hold the frames asked, marked with the frames that
+    // lie outside the file's samples: before a seek's target, after the last sample.
+    struct Read {
+        int seek, frames;
+        uint32_t blocks;
+        int drop_front, drop_back, position_after;
+    } reads[] = {
+        {0, 1, 1, 0, 0, 1012},
+        {0, 1013, 2, 0, 0, 2024},
+        {7 * 1012 + 500, 1, 1, 500, 0, 8 * 1012},
+        {7 * 1012 + 500, 600, 2, 500, 0, 9 * 1012},
+        {29 * 1012, 10 * 1012, 4, 0, 321, 33075},
+        {32 * 1012 + 10, 5000, 1, 10, 321, 33075},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.seek);
+        reader.seek(r.seek);
+        EXPECT_EQ(reader.get_position(), r.seek);
+        audio::AudioBlock coded;
+        reader.read(coded, r.frames);
+        EXPECT_EQ(coded.length(), r.blocks * 1024);
+        EXPECT_EQ(coded.block_align, 1024);
+        EXPECT_EQ(coded.bits, 4);
+        EXPECT_EQ(coded.channels, 2);
+        EXPECT_EQ(coded.drop_frames, r.drop_front);
+        EXPECT_EQ(coded.drop_tail_frames, r.drop_back);
+        EXPECT_EQ(reader.get_position(), r.position_after);
+    }
     EXPECT_TRUE(reader.at_end());
+    audio::AudioBlock coded;
     reader.read(coded, 10);
     EXPECT_TRUE(coded.empty());
 
-    // Seek then read gives what reading from the start gave there.
-    for (int block : {0, 7, 31}) {
+    // Seek then read gives what reading from the start gave there, to the sample.
+    for (int frame : {0, 1, 1011, 1012, 7 * 1012 + 500, 33074}) {
         audio::FileReaderADPCM seeking(device_path("a.wav"));
         audio::DecoderADPCM decoder;
         seeking.connect(&decoder);
-        seeking.seek(block);
+        seeking.seek(frame);
         auto tail = fixtures::samples_of(fixtures::pull_all(decoder, 500).bytes);
-        const size_t from = static_cast<size_t>(block) * 1012 * 2;
-        ASSERT_EQ(tail.size(), all.size() - from) << block;
-        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + static_cast<std::ptrdiff_t>(from))) << block;
+        const size_t from = static_cast<size_t>(frame) * 2;
+        ASSERT_EQ(tail.size(), all.size() - from) << frame;
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.begin() + static_cast<std::ptrdiff_t>(from))) << frame;
         seeking.connect(nullptr);
     }
 }
@@ -147,13 +169,15 @@ TEST(FileReaderADPCM, PushesAtMostFiveBlocksAtATime) {
     } sink;
     format->get_source()->connect(&sink);
     audio::AudioReader* reader = format->get_reader();
-    ASSERT_EQ(reader->get_length(), 24);  // 12000 samples / 500
-    EXPECT_TRUE(reader->push_units(12));
+    ASSERT_EQ(reader->get_length(), 12000);  // 24 blocks of 500 samples
+    EXPECT_TRUE(reader->push_units(12 * 500));
     EXPECT_EQ(sink.blocks, 3);  // 5 + 5 + 2
     EXPECT_EQ(sink.frames, 12 * 500);
-    EXPECT_TRUE(reader->push_time_span(0.5));  // (int)(8000 * 0.5 / 500) = 8 blocks
-    EXPECT_EQ(reader->get_position(), 20);
-    EXPECT_FALSE(reader->push_units(100));
+    EXPECT_TRUE(reader->push_time_span(0.5));  // 4000 frames, 8 blocks
+    EXPECT_EQ(reader->get_position(), 10000);
+    EXPECT_TRUE(reader->push_units(1));  // a whole block goes for a single frame
+    EXPECT_EQ(reader->get_position(), 10500);
+    EXPECT_FALSE(reader->push_units(100 * 500));
     EXPECT_EQ(sink.frames, 24 * 500);
     format->get_source()->connect(nullptr);
 }
@@ -170,7 +194,7 @@ TEST(FileReaderADPCM, FactCountBeyondTheDataEndsAtTheLastWholeBlock) {
     auto format = audio::AudioFormat::create_for_file(device_path("lying.wav"));
     ASSERT_NE(format, nullptr);
     audio::AudioReader* reader = format->get_reader();
-    EXPECT_EQ(reader->get_length(), 3);
+    EXPECT_EQ(reader->get_length(), 3 * 52);
     auto pulled = fixtures::pull_all(*format->get_source(), 10);
     EXPECT_TRUE(pulled.ended);
     EXPECT_EQ(pulled.bytes.size(), 3u * 52 * 2);
@@ -217,7 +241,8 @@ TEST(DecoderADPCM, ConvertsWholeBlocksAndRefusesImpossibleOnes) {
         EXPECT_TRUE(out.empty()) << c.channels << "/" << c.bits << "/" << c.align;
         EXPECT_EQ(out.channels, 0);
     }
-    EXPECT_EQ(decoder.input_units_for(100000), 1);
+    // Frames are asked of the reader in its own units, which are frames too.
+    EXPECT_EQ(decoder.input_units_for(100000), 100000);
 }
 
 TEST(FileReaderADPCM, BlocksAreTimedByWhatTheirAlignHolds) {
@@ -238,9 +263,9 @@ TEST(FileReaderADPCM, BlocksAreTimedByWhatTheirAlignHolds) {
         auto format = audio::AudioFormat::create_for_file(device_path(c.name));
         ASSERT_NE(format, nullptr);
         audio::AudioReader* reader = format->get_reader();
-        EXPECT_EQ(reader->get_length(), 40);
+        EXPECT_EQ(reader->get_length(), 40 * 500);
         EXPECT_DOUBLE_EQ(reader->get_duration(), 40 * 500 / 8000.0);
-        EXPECT_EQ(reader->seconds_to_position(0.5), 8);
+        EXPECT_EQ(reader->seconds_to_position(0.5), 4000);
         auto pulled = fixtures::pull_all(*format->get_source(), 1000);
         EXPECT_TRUE(pulled.ended);
         EXPECT_EQ(pulled.bytes.size(), 40u * 500 * 2);

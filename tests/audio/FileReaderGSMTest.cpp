@@ -43,16 +43,16 @@ TEST(FileReaderGSM, DecodesExactlyLikeIndependentDecoders) {
         EXPECT_EQ(reader->get_sample_rate(), 8000);
         auto* gsm = dynamic_cast<audio::FileReaderGSM*>(reader);
         ASSERT_NE(gsm, nullptr);
-        const int blocks = static_cast<int>(gsm->get_wave_format().fact_samples / 320);
-        EXPECT_GE(blocks, 32);  // 10400 samples, or 10560 where ffmpeg counts its padding
-        EXPECT_EQ(reader->get_length(), blocks);
+        const int samples = static_cast<int>(gsm->get_wave_format().fact_samples);
+        EXPECT_GE(samples, 10400);  // or 10560 where ffmpeg counts its padding
+        EXPECT_EQ(reader->get_length(), samples);
         auto pulled = fixtures::pull_all(*format->get_source(), 1000);
         EXPECT_TRUE(pulled.ended);
         EXPECT_EQ(pulled.channels, 1);
         EXPECT_EQ(pulled.bits, 16);
         EXPECT_EQ(pulled.sample_rate, 8000);
         const auto ours = fixtures::samples_of(pulled.bytes);
-        ASSERT_EQ(ours.size(), static_cast<size_t>(blocks) * 320);
+        ASSERT_EQ(ours.size(), static_cast<size_t>(samples));
         for (const std::string tool : {"sox", "ffmpeg"}) {
             auto diff = fixtures::compare_samples(ours, reference(root, tool, name));
             EXPECT_EQ(diff.compared, ours.size()) << name << " by " << tool;
@@ -61,37 +61,39 @@ TEST(FileReaderGSM, DecodesExactlyLikeIndependentDecoders) {
     }
 }
 
-TEST(FileReaderGSM, BlockPositionsTimesSeeksAndPushes) {
+TEST(FileReaderGSM, PositionsAreSampleFramesSeeksAndPushes) {
     if (!fixtures::have_program("sox")) GTEST_SKIP() << "needs sox";
     DeviceRoot root;
     ASSERT_TRUE(make_gsm(root, "g.wav", "sox"));
     auto whole = audio::AudioFormat::create_for_file(device_path("g.wav"));
     ASSERT_NE(whole, nullptr);
     const auto all = fixtures::pull_all(*whole->get_source(), 700).bytes;
+    ASSERT_EQ(all.size(), 10400u * 2);
 
     audio::FileReaderGSM reader(device_path("g.wav"));
     ASSERT_TRUE(reader.is_open());
-    EXPECT_EQ(reader.seconds_to_position(1.0), 25);
-    EXPECT_DOUBLE_EQ(reader.position_to_seconds(25), 1.0);
-    EXPECT_DOUBLE_EQ(reader.get_duration(), 32 * 0.04);
+    EXPECT_EQ(reader.get_length(), 10400);  // 32.5 blocks
+    EXPECT_EQ(reader.seconds_to_position(1.0), 8000);
+    EXPECT_DOUBLE_EQ(reader.position_to_seconds(8000), 1.0);
+    EXPECT_DOUBLE_EQ(reader.get_duration(), 1.3);
     EXPECT_EQ(reader.get_bitrate(), 1625 * 8);
-    // Spans go to the nearest block (40 ms), never before the first.
-    EXPECT_EQ(reader.position_after(10, 0.1), 13);
-    EXPECT_EQ(reader.position_after(10, -0.1), 7);
-    EXPECT_EQ(reader.position_after(10, 0.5), 23);
-    EXPECT_EQ(reader.position_after(10, 0.01), 10);
-    EXPECT_EQ(reader.position_after(3, -0.5), 0);
+    // A tenth of a second is a tenth of a second, never before the first sample.
+    EXPECT_EQ(reader.position_after(3200, 0.1), 4000);
+    EXPECT_EQ(reader.position_after(3200, -0.1), 2400);
+    EXPECT_EQ(reader.position_after(3200, 0.01), 3280);
+    EXPECT_EQ(reader.position_after(960, -0.5), 0);
 
     audio::DecoderGSM decoder;
     reader.connect(&decoder);
-    reader.seek(20);
-    EXPECT_EQ(reader.get_position(), 20);
+    const int target = 20 * 320 + 100;
+    reader.seek(target);
+    EXPECT_EQ(reader.get_position(), target);
     const auto tail = fixtures::pull_all(decoder, 333).bytes;
-    ASSERT_EQ(tail.size(), all.size() - 20 * 640);
+    ASSERT_EQ(tail.size(), all.size() - target * 2);
     // The decoder's filters carry state from block to block, so a fresh decoder after a
     // seek starts a little off and then converges to the very same samples.
     const auto ours = fixtures::samples_of(tail);
-    const auto from_start = fixtures::samples_of(std::vector<uint8_t>(all.begin() + 20 * 640, all.end()));
+    const auto from_start = fixtures::samples_of(std::vector<uint8_t>(all.begin() + target * 2, all.end()));
     const size_t settle = 10 * 320;
     EXPECT_TRUE(std::equal(ours.begin() + settle, ours.end(), from_start.begin() + settle));
     EXPECT_TRUE(reader.at_end());
@@ -106,11 +108,11 @@ TEST(FileReaderGSM, BlockPositionsTimesSeeksAndPushes) {
     } sink;
     reader.seek(0);
     decoder.connect(&sink);
-    EXPECT_TRUE(reader.push_units(25));
+    EXPECT_TRUE(reader.push_units(25 * 320));
     EXPECT_EQ(sink.blocks, 3);  // 10 + 10 + 5 blocks
     EXPECT_EQ(sink.bytes, 25u * 640);
-    EXPECT_FALSE(reader.push_time_span(1.0));  // 25 more blocks, only 7 left
-    EXPECT_EQ(sink.bytes, 32u * 640);
+    EXPECT_FALSE(reader.push_time_span(1.0));  // 8000 more frames, only 2400 left
+    EXPECT_EQ(sink.bytes, 10400u * 2);
     decoder.connect(nullptr);
     reader.connect(nullptr);
 }
@@ -122,7 +124,7 @@ TEST(DecoderGSM, DecodesWhole65ByteBlocksOnly) {
     audio::FileReaderGSM reader(device_path("g.wav"));
     ASSERT_TRUE(reader.is_open());
     audio::AudioBlock two;
-    reader.read(two, 2);
+    reader.read(two, 2 * 320);
     ASSERT_EQ(two.length(), 130u);
 
     struct Case {
@@ -146,9 +148,16 @@ TEST(DecoderGSM, DecodesWhole65ByteBlocksOnly) {
         if (first_pair.empty()) first_pair = head;
         EXPECT_EQ(head, first_pair) << "the first block decodes the same whatever follows it";
     }
+    // A pull of 1000 frames reads the four blocks that hold them, not twice as many.
+    audio::FileReaderGSM pulled(device_path("g.wav"));
     audio::DecoderGSM decoder;
-    EXPECT_EQ(decoder.input_units_for(1000), 7);
-    EXPECT_EQ(decoder.input_units_for(160), 1);
+    pulled.connect(&decoder);
+    audio::DataSink sink;
+    decoder.connect(&sink);
+    EXPECT_EQ(sink.pull(1000).frame_count(), 1000);
+    EXPECT_EQ(pulled.get_position(), 4 * 320);
+    decoder.connect(nullptr);
+    pulled.connect(nullptr);
 }
 
 TEST(FileReaderGSM, FactCountBeyondTheDataEndsAtTheLastWholeBlock) {
@@ -159,7 +168,7 @@ TEST(FileReaderGSM, FactCountBeyondTheDataEndsAtTheLastWholeBlock) {
                                               {"data", std::vector<uint8_t>(65 * 4 + 30, 0x5A), 0x7FFFFFFF}}));
     auto format = audio::AudioFormat::create_for_file(device_path("lying.wav"));
     ASSERT_NE(format, nullptr);
-    EXPECT_EQ(format->get_reader()->get_length(), 4);
+    EXPECT_EQ(format->get_reader()->get_length(), 4 * 320);
     auto pulled = fixtures::pull_all(*format->get_source(), 1000);
     EXPECT_TRUE(pulled.ended);
     EXPECT_EQ(pulled.bytes.size(), 4u * 640);

@@ -271,7 +271,9 @@ TEST(FileReaderVorbis, ADamagedPageNeverMakesASpanLonger) {
             ASSERT_TRUE(converter.has_source());
             converter.set_span_seconds(start, start + 0.8);
             const audio::ConversionResult result = converter.convert();
-            EXPECT_TRUE(result == audio::ConversionResult::done || result == audio::ConversionResult::no_audio);
+            // The reader ends at the damage: a span beyond it is no ringtone.
+            EXPECT_TRUE(result == audio::ConversionResult::done || result == audio::ConversionResult::no_audio ||
+                        result == audio::ConversionResult::read_failed);
             EXPECT_LE(converter.get_frames_encoded(), converter.get_finish() - converter.get_start());
         }
     }

@@ -161,7 +161,8 @@ TEST(SpanConverter, SpansWithoutSound) {
     } cases[] = {
         {"start after finish", 20000, 10000, ConversionResult::empty_span},
         {"empty span", 10000, 10000, ConversionResult::empty_span},
-        {"past the end", 1 << 24, (1 << 24) + 50000, ConversionResult::no_audio},
+        // A span the file does not hold, as one that has been shortened since it was marked.
+        {"past the end", 1 << 24, (1 << 24) + 50000, ConversionResult::read_failed},
     };
     for (const Case& c : cases) {
         SpanConverter converter(fixtures::device_path("tone.mp3"), fixtures::device_path("none.mp3"));
@@ -284,18 +285,27 @@ TEST(SpanConverter, BrokenSourcesEndWithoutSpinning) {
     std::fill(holed.begin() + 50000, holed.begin() + 90000, 0xFF);
     fixtures::write_bytes(root.host("holed.mp3"), holed);
 
-    for (const char* name : {"truncated.mp3", "holed.mp3"}) {
-        SCOPED_TRACE(name);
-        SpanConverter converter(fixtures::device_path(name), fixtures::device_path("out.mp3"));
+    struct Case {
+        const char* name;
+        ConversionResult result;
+    } cases[] = {
+        // The span reaches beyond what a truncated file holds: no ringtone of a part of it.
+        {"truncated.mp3", ConversionResult::read_failed},
+        {"holed.mp3", ConversionResult::done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpanConverter converter(fixtures::device_path(c.name), fixtures::device_path("out.mp3"));
         ASSERT_TRUE(converter.has_source());
-        // The span reaches beyond what a truncated file holds.
         converter.set_span(0, static_cast<int>(good.size()));
         auto began = std::chrono::steady_clock::now();
-        EXPECT_EQ(converter.convert(), ConversionResult::done);
+        EXPECT_EQ(converter.convert(), c.result);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
         fixtures::DecodedAudio decoded = fixtures::decode_audio(root.host("out.mp3"));
-        EXPECT_TRUE(decoded.ok);
-        EXPECT_EQ(decoded.channels, 1);
+        EXPECT_EQ(decoded.ok, c.result == ConversionResult::done);
+        if (decoded.ok) {
+            EXPECT_EQ(decoded.channels, 1);
+        }
     }
 }
 
@@ -463,8 +473,8 @@ TEST(SpanConverter, OutputIsNeverLongerThanTheSpanWhateverThePositionsSay) {
 
 namespace {
 
-// Counts its positions in blocks of 1000 frames, as the MS ADPCM and GSM readers count coded
-// blocks (8 to a second here), and notes every step it is asked for.
+// Counts its positions in blocks of 1000 frames (8 to a second here), units far longer than a
+// byte, and notes every step it is asked for.
 class BlockCountingReader : public FrameCountingReader {
 public:
     explicit BlockCountingReader(int blocks) : FrameCountingReader(blocks * 1000, 0.25) {}
@@ -647,5 +657,122 @@ TEST(SpanConverter, TheRingtonePlaysExactlyTheSpanAtEveryRate) {
                 EXPECT_EQ(pulled.bytes.size() / 2, static_cast<size_t>(info.frames) * first.samples_per_frame);
             }
         }
+    }
+}
+
+// MS ADPCM and GSM files code whole blocks of samples (2036 of them in ffmpeg's 8 kHz MS ADPCM,
+// 500 in sox's, 1012 in sox's at 22.05 kHz, 320 in GSM); a span is cut to its samples wherever
+// it falls among them, and begins where it was marked.
+TEST(SpanConverter, CodedWaveSpansAreExactToTheSample) {
+    for (const char* tool : {"sox", "ffmpeg"}) {
+        if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    fixtures::DeviceRoot root;
+    ASSERT_TRUE(fixtures::make_wav(root.host("src8k.wav"), {3.0, 8000, 1, 16, 300, 3000, 0.5}));
+    ASSERT_TRUE(fixtures::make_wav(root.host("src22k.wav"), {3.0, 22050, 2, 16, 300, 3000, 0.5}));
+    ASSERT_TRUE(fixtures::run_in(root, "ffmpeg -loglevel error -y -i src8k.wav -c:a adpcm_ms adpcm_ff.wav && "
+                                       "sox src8k.wav -e ms-adpcm adpcm_sox.wav && sox src22k.wav -e ms-adpcm adpcm_sox22.wav && "
+                                       "sox src8k.wav -e gsm-full-rate gsm_sox.wav"));
+    struct Span {
+        double start, finish;
+    } spans[] = {{0, 0.5}, {0, 1.64}, {0.3, 0.8}, {0.77, 2.41}};
+    for (const char* name : {"adpcm_ff.wav", "adpcm_sox.wav", "adpcm_sox22.wav", "gsm_sox.wav"}) {
+        const int rate = std::string(name) == "adpcm_sox22.wav" ? 22050 : 8000;
+        const std::vector<float> source = fixtures::decode_mono(root.host(name), rate);
+        for (const Span& span : spans) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(span.start) + " to " + std::to_string(span.finish));
+            SpanConverter converter(fixtures::device_path(name), fixtures::device_path("ring.mp3"));
+            converter.set_span_seconds(span.start, span.finish);
+            ASSERT_EQ(converter.convert(), ConversionResult::done);
+            const double asked = span.finish - span.start;
+            EXPECT_NEAR(static_cast<double>(converter.get_frames_encoded()) / rate, asked, 1.0 / rate);
+            fixtures::DecodedAudio decoded = fixtures::decode_audio(root.host("ring.mp3"));
+            ASSERT_TRUE(decoded.ok);
+            EXPECT_NEAR(static_cast<double>(decoded.frames()) / decoded.sample_rate, asked, 1.0 / rate);
+            // Where its first fifth of a second lies in the source.
+            const std::vector<float> ring = fixtures::decode_mono(root.host("ring.mp3"), rate);
+            ASSERT_GT(ring.size(), static_cast<size_t>(rate / 5));
+            const std::vector<float> opening(ring.begin(), ring.begin() + rate / 5);
+            const long found = fixtures::find_audio(source, opening, 0, 3 * rate);
+            EXPECT_NEAR(static_cast<double>(found) / rate, span.start, 0.002);
+        }
+    }
+}
+
+// A file whose samples fill less than one coded block is as long as its samples, and converts
+// whole.
+TEST(SpanConverter, CodedWaveFilesShorterThanABlockKeepTheirSamples) {
+    if (!fixtures::have_program("sox")) GTEST_SKIP() << "needs sox";
+    fixtures::DeviceRoot root;
+    struct Case {
+        const char* name;
+        const char* encoding;
+        int samples;  // fewer than a block's 500 (MS ADPCM) or 320 (GSM)
+    } cases[] = {{"short_adpcm.wav", "ms-adpcm", 400}, {"short_gsm.wav", "gsm-full-rate", 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fixtures::make_wav(root.host("short.wav"), {c.samples / 8000.0, 8000, 1, 16, 440, 0, 0.5}));
+        ASSERT_TRUE(fixtures::run_in(root, std::string("sox short.wav -e ") + c.encoding + " " + c.name));
+        std::unique_ptr<audio::AudioFormat> format = audio::AudioFormat::create_for_file(fixtures::device_path(c.name));
+        ASSERT_NE(format, nullptr);
+        EXPECT_DOUBLE_EQ(format->get_reader()->get_duration(), c.samples / 8000.0);
+        EXPECT_EQ(fixtures::pull_all(*format->get_source(), 4096).bytes.size(), static_cast<size_t>(c.samples) * 2);
+
+        SpanConverter converter(std::move(format), fixtures::device_path("ring.mp3"));
+        converter.set_span(0, converter.reader()->get_length());
+        ASSERT_EQ(converter.convert(), ConversionResult::done);
+        EXPECT_EQ(converter.get_frames_encoded(), c.samples);
+    }
+}
+
+// The source was made shorter after the span was marked: the span's end is no longer in it,
+// and what is left of the span is no ringtone. An earlier ringtone of the name stays.
+TEST(SpanConverter, ASpanPastTheEndOfAShortenedSourceFails) {
+    for (const char* tool : {"sox", "lame", "oggenc", "mpcenc"}) {
+        if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    fixtures::DeviceRoot root;
+    ASSERT_TRUE(fixtures::make_wav(root.host("long.wav"), {14.0, 44100, 2, 16, 300, 900, 0.5}));
+    ASSERT_TRUE(fixtures::make_wav(root.host("short.wav"), {2.1, 44100, 2, 16, 300, 900, 0.5}));
+    std::filesystem::create_directories(root.host("Rings"));
+    struct Case {
+        const char* name;
+        const char* make;  // from in.wav to the name
+        bool truncate;     // shortened by cutting its bytes, not by writing it anew
+    } cases[] = {
+        {"pcm.wav", "cp in.wav pcm.wav", false},
+        {"pcm.wav", "cp in.wav pcm.wav", true},
+        {"adpcm.wav", "sox in.wav -e ms-adpcm adpcm.wav", false},
+        {"adpcm.wav", "sox in.wav -e ms-adpcm adpcm.wav", true},
+        {"gsm.wav", "sox in.wav -r 8000 -c 1 -e gsm-full-rate gsm.wav", false},
+        {"tone.mp3", "lame --quiet -b 128 in.wav tone.mp3", false},
+        {"tone.mp3", "lame --quiet -b 128 in.wav tone.mp3", true},
+        {"v.ogg", "oggenc -Q -o v.ogg in.wav", false},
+        {"m.mpc", "mpcenc --silent --overwrite in.wav m.mpc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.truncate ? " cut" : " written anew"));
+        ASSERT_TRUE(fixtures::run_in(root, std::string("cp long.wav in.wav && ") + c.make));
+        int start = 0, finish = 0;
+        {
+            SpanConverter marked(fixtures::device_path(c.name), fixtures::device_path("unused.mp3"));
+            ASSERT_TRUE(marked.has_source());
+            marked.set_span_seconds(0.0, 13.9);
+            start = marked.get_start();
+            finish = marked.get_finish();
+        }
+        if (c.truncate) {
+            const std::vector<uint8_t> bytes = fixtures::read_bytes(root.host(c.name));
+            fixtures::write_bytes(root.host(c.name), std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 3 / 20));
+        } else {
+            ASSERT_TRUE(fixtures::run_in(root, std::string("cp short.wav in.wav && ") + c.make));
+        }
+        fixtures::write_file(root.host("Rings/ring.mp3"), "old ringtone");
+        SpanConverter converter(fixtures::device_path(c.name), fixtures::device_path("Rings\\ring.mp3"));
+        ASSERT_TRUE(converter.has_source());
+        converter.set_span(start, finish);
+        EXPECT_EQ(converter.convert(), ConversionResult::read_failed);
+        EXPECT_TRUE(fixtures::read_file(root.host("Rings/ring.mp3")) == "old ringtone") << "the old ringtone kept";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.host("Rings")), {}), 1) << "no other file";
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "audio/FileReaderADPCM.h"
 #include "audio/FileReaderGSM.h"
 #include "audio/FileReaderPCM.h"
@@ -171,13 +173,14 @@ TEST(WaveFormat, EveryTruncationRefusesOrEndsEarly) {
                 EXPECT_LE(pcm.get_length(), static_cast<int>(cut - header));
                 EXPECT_EQ(pcm.get_length() % unit, 0);
             }
+            // The samples of the whole blocks left, no more than the fact count states.
             if (adpcm.is_open()) {
                 EXPECT_EQ(files[f].coding, kAdpcmFile);
-                EXPECT_EQ(adpcm.get_length(), static_cast<int>((cut - header) / unit));
+                EXPECT_EQ(adpcm.get_length(), std::min(1000, static_cast<int>((cut - header) / unit) * 52));
             }
             if (gsm.is_open()) {
                 EXPECT_EQ(files[f].coding, kGsmFile);
-                EXPECT_EQ(gsm.get_length(), static_cast<int>((cut - header) / unit));
+                EXPECT_EQ(gsm.get_length(), std::min(1000, static_cast<int>((cut - header) / unit) * 320));
             }
         }
     }
