@@ -19,13 +19,14 @@ void log_stage(const char16_t* line) {
 
 }  // namespace
 
-AboutContainer::AboutContainer(skinner::Form* owner_form, const std::u16string& product_title)
+AboutContainer::AboutContainer(skinner::Form* owner_form, const std::u16string& product_title, OpenerWatch* watch)
     : owner(owner_form),
       product(owner_form, u"frmProduct", Control::KIND_SKIN),
       logo_picture(owner_form, u"frmLOGO", Control::KIND_SKIN),
       logo(owner_form, u"btnLOGO", Control::KIND_SKIN),
       zeph(owner_form, u"btnZEPH", Control::KIND_SKIN),
-      title(product_title) {
+      title(product_title),
+      openers(watch) {
     log_stage(u"FormAbout 111\n");
     logo.set_want_focus(false);
     zeph.set_want_focus(false);
@@ -40,7 +41,10 @@ void AboutContainer::on_command(Control* control) {
         return;
     }
     const std::u16string url = control->get_language_string(key, key);
-    if (!skinner::open_url(url)) {
+    skinner::ShellProcess opener;
+    if (skinner::open_url(url, &opener)) {
+        if (openers) openers->watch(std::move(opener), url);
+    } else {
         const DWORD error = GetLastError();
         Log::instance() << u"ERROR: AboutContainer::on_command open_url failed {" << url << u"}\n";
         // The program goes on either way.
@@ -49,9 +53,9 @@ void AboutContainer::on_command(Control* control) {
 }
 
 FormAbout::FormAbout(skinner::Form* parent, skinner::Properties* dialogs_skin, const std::u16string& form_name,
-                     const std::u16string& title)
+                     const std::u16string& title, OpenerWatch* openers)
     : Form(parent, dialogs_skin, form_name),
-      container_(this, title),
+      container_(this, title, openers),
       menu_(this, u"MenuMain", Control::KIND_SKIN) {
     log_stage(u"FormAbout 1\n");
     container_.close = std::make_unique<skinner::ControlButton>(this, u"btnClose", Control::KIND_SKIN);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/OpenerWatch.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/controls/ControlLabel.h"
 #include "ui/menus/ControlMenuItem.h"
@@ -17,7 +18,9 @@ constexpr const char16_t* about_title = u"ZEPH Vantrel 1.24";
 // The form's controls and what the links do; not a control itself.
 class AboutContainer {
 public:
-    AboutContainer(skinner::Form* owner, const std::u16string& title);
+    // openers: the watch that reports an opener of a link that fails (none: only a missing one
+    // is reported).
+    AboutContainer(skinner::Form* owner, const std::u16string& title, OpenerWatch* openers = nullptr);
     ~AboutContainer();
     AboutContainer(const AboutContainer&) = delete;
     AboutContainer& operator=(const AboutContainer&) = delete;
@@ -33,12 +36,13 @@ public:
     std::unique_ptr<skinner::ControlButton> close;
     std::unique_ptr<skinner::ControlButton> exit;
     std::u16string title;
+    OpenerWatch* openers;
 };
 
 class FormAbout : public skinner::Form {
 public:
     FormAbout(skinner::Form* parent, skinner::Properties* dialogs_skin, const std::u16string& form_name,
-              const std::u16string& title);
+              const std::u16string& title, OpenerWatch* openers = nullptr);
     ~FormAbout() override;
 
     // "btnClose" and "btnExit" close the form; every control goes on to the container.

@@ -206,7 +206,11 @@ void FormMain::on_command(const std::u16string& command) {
     } else if (command == u"PickFolder") {
         open_folder(file_list().get_selected_path());
     } else if (command == u"Help") {
-        if (!skinner::execute_file(u"%app_path%/" + get_properties()->get_string(u"Help_link"), u"")) {
+        const std::u16string page = u"%app_path%/" + get_properties()->get_string(u"Help_link");
+        skinner::ShellProcess opener;
+        if (skinner::execute_file(page, u"", &opener)) {
+            openers_.watch(std::move(opener), page);
+        } else {
             tell_when_no_opener(GetLastError(), get_hwnd(), *get_properties());
         }
     } else if (command == u"About") {

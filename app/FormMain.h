@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/OpenerWatch.h"
 #include "app/Panels.h"
 #include "app/PositionBar.h"
 #include "app/PreviewPlayer.h"
@@ -72,6 +73,7 @@ public:
     // Loads the dialogs skin once; false (after a message box) while it is not usable.
     bool load_dialogs_skin();
     skinner::Properties* get_dialogs_skin() const { return dialogs_skin_.get(); }
+    OpenerWatch& openers() { return openers_; }
     // Where show_about finds the dialogs skin and saves the settings.
     void set_dialogs_skin_path(const std::u16string& path) { dialogs_skin_path_ = path; }
     void set_settings_path(const std::u16string& path) { settings_path_ = path; }
@@ -140,6 +142,8 @@ private:
     uint32_t play_timer_ = 0;
     uint32_t call_timer_ = 0;
     std::unique_ptr<skinner::Properties> dialogs_skin_;
+    // The openers of Help and About's links, for as long as the program runs.
+    OpenerWatch openers_{*this};
     std::u16string dialogs_skin_path_ = dialogs_skin_file;
     std::u16string settings_path_ = settings_file_path;
     int32_t start_ = -1;

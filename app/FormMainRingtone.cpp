@@ -120,7 +120,7 @@ void FormMain::show_about() {
     if (!load_dialogs_skin()) {
         return;
     }
-    FormAbout about(this, dialogs_skin_.get(), u"FormAbout", program_variant().about_title());
+    FormAbout about(this, dialogs_skin_.get(), u"FormAbout", program_variant().about_title(), &openers_);
     about.do_modal();
     save_settings(*this, settings_path_);
 }

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/Path.h"
+#include "platform/kernel/Core.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Time.h"
 #include "platform/shell/Shell.h"
@@ -48,7 +49,7 @@ bool is_dot_entry(const WCHAR* name) {
     return n == u"." || n == u"..";
 }
 
-bool shell_open(const std::u16string& file, const std::u16string& parameters) {
+bool shell_open(const std::u16string& file, const std::u16string& parameters, ShellProcess* opener) {
     SHELLEXECUTEINFO info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = u"open";
@@ -56,9 +57,10 @@ bool shell_open(const std::u16string& file, const std::u16string& parameters) {
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
     BOOL ok = ShellExecuteEx(&info);
-    // Nobody waits for the opener: its handle is not kept.
-    if (info.hProcess) {
-        CloseHandle(info.hProcess);
+    // The handle goes to the caller, or is closed with this one when nobody watches.
+    ShellProcess process(info.hProcess);
+    if (opener) {
+        *opener = std::move(process);
     }
     return ok != FALSE;
 }
@@ -122,14 +124,34 @@ void create_directories(const std::u16string& path) {
     make_directories(expand_path(path));
 }
 
-bool execute_file(const std::u16string& file, const std::u16string& parameters) {
-    std::u16string expanded = expand_path(file);
-    Log::instance() << u"execute_file(" << expanded << u"} {" << parameters << u")\n";
-    return shell_open(expanded, parameters);
+ShellProcess::~ShellProcess() {
+    if (process_) {
+        CloseHandle(process_);
+    }
 }
 
-bool open_url(const std::u16string& url) {
-    return shell_open(u"iexplore.exe", url);
+ShellProcess& ShellProcess::operator=(ShellProcess&& other) noexcept {
+    if (this != &other) {
+        if (process_) {
+            CloseHandle(process_);
+        }
+        process_ = std::exchange(other.process_, nullptr);
+    }
+    return *this;
+}
+
+bool ShellProcess::has_ended(DWORD& status) const {
+    return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &status);
+}
+
+bool execute_file(const std::u16string& file, const std::u16string& parameters, ShellProcess* opener) {
+    std::u16string expanded = expand_path(file);
+    Log::instance() << u"execute_file(" << expanded << u"} {" << parameters << u")\n";
+    return shell_open(expanded, parameters, opener);
+}
+
+bool open_url(const std::u16string& url, ShellProcess* opener) {
+    return shell_open(u"iexplore.exe", url, opener);
 }
 
 bool find_files(FileVisitor& visitor, const std::u16string& folder, const std::u16string& file_mask,

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/DateTime.h"
+#include "platform/Types.h"
 
 namespace skinner {
 
@@ -34,10 +36,28 @@ double disk_total_space(const std::u16string& path);
 void make_directories(const std::u16string& path);
 void create_directories(const std::u16string& path);
 
-// Opens a file with the program the desktop has for it; logged.
-bool execute_file(const std::u16string& file, const std::u16string& parameters);
+// The program that opens a file or an address, as far as the caller keeps watching it.
+class ShellProcess {
+public:
+    ShellProcess() = default;
+    explicit ShellProcess(HANDLE process) : process_(process) {}
+    ~ShellProcess();
+    ShellProcess(ShellProcess&& other) noexcept : process_(std::exchange(other.process_, nullptr)) {}
+    ShellProcess& operator=(ShellProcess&& other) noexcept;
+
+    bool started() const { return process_ != nullptr; }
+    // Whether it has ended; its exit status then goes to status (0: it opened what it was given).
+    bool has_ended(DWORD& status) const;
+
+private:
+    HANDLE process_ = nullptr;
+};
+
+// Opens a file with the program the desktop has for it; logged. With an opener to fill, the
+// program that opens it can be watched until it ends.
+bool execute_file(const std::u16string& file, const std::u16string& parameters, ShellProcess* opener = nullptr);
 // Opens an address in the web browser.
-bool open_url(const std::u16string& url);
+bool open_url(const std::u16string& url, ShellProcess* opener = nullptr);
 
 class FileVisitor {
 public:

@@ -116,17 +116,32 @@ public:
         return WAIT_OBJECT_0;
     }
 
-    void mark_ended() {
+    void mark_ended(DWORD code) {
         std::lock_guard guard(lock);
         done = true;
+        exit_code = code;
         changed.notify_all();
+    }
+
+    DWORD exit_status() {
+        std::lock_guard guard(lock);
+        return done ? exit_code : STILL_ACTIVE;
     }
 
 private:
     std::mutex lock;
     std::condition_variable changed;
     bool done = false;
+    DWORD exit_code = STILL_ACTIVE;
 };
+
+// A process ended by a signal has the status a shell gives it.
+DWORD exit_code_of(int status) {
+    if (WIFEXITED(status)) {
+        return static_cast<DWORD>(WEXITSTATUS(status));
+    }
+    return WIFSIGNALED(status) ? static_cast<DWORD>(128 + WTERMSIG(status)) : 1;
+}
 
 bool spawn_opener(const std::string& argument, std::shared_ptr<ProcessObject> process) {
     const char* program = "xdg-open";
@@ -137,9 +152,10 @@ bool spawn_opener(const std::string& argument, std::shared_ptr<ProcessObject> pr
     }
     std::thread([pid, process = std::move(process)] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t waited = 0;
+        while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        process->mark_ended();
+        process->mark_ended(waited == pid ? exit_code_of(status) : 1);
     }).detach();
     return true;
 }
@@ -214,5 +230,14 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
         info->hProcess = platform::insert_handle(std::move(process));
     }
     info->hInstApp = reinterpret_cast<HINSTANCE>(intptr_t(33));  // above 32: success
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
+    std::shared_ptr<ProcessObject> object = platform::find_handle_as<ProcessObject>(process);
+    if (!object || !exit_code) {
+        return fail(ERROR_INVALID_HANDLE);
+    }
+    *exit_code = object->exit_status();
     return TRUE;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Shell: special folders by CSIDL (SHGetSpecialFolderPath) and ShellExecuteEx, which opens
-// a file or a web address with the desktop's opener (xdg-open).
+// a file or a web address with the desktop's opener (xdg-open), and its exit status.
 #include "platform/Types.h"
 
 constexpr int CSIDL_PROGRAMS = 2;
@@ -36,5 +36,12 @@ struct SHELLEXECUTEINFO {
 // parameters; the file "iexplore.exe" (the browser) opens the address in lpParameters.
 // The opener runs as a child that is always reaped; with SEE_MASK_NOCLOSEPROCESS,
 // hProcess is a handle to it that WaitForSingleObject waits on and CloseHandle closes.
-// Without xdg-open on PATH it fails with ERROR_NO_ASSOCIATION.
+// Without xdg-open on PATH it fails with ERROR_NO_ASSOCIATION; an opener that starts but cannot
+// open the file says so by its exit status (GetExitCodeProcess).
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+
+constexpr DWORD STILL_ACTIVE = 259;
+
+// The exit status of a process ShellExecuteEx started (128 + the signal that ended it), or
+// STILL_ACTIVE while it runs.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);

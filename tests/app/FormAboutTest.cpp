@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MessageBox.h"
@@ -60,7 +62,8 @@ protected:
         const std::string bin = root.host("bin");
         fixtures::run_command("mkdir -p '" + bin + "'");
         if (with_opener) {
-            fixtures::write_file(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + root.host("opened.txt") + "'\n");
+            fixtures::write_file(bin + "/xdg-open",
+                                 "#!/bin/sh\necho \"$1\" > '" + root.host("opened.txt") + "'\n" + opener_ending + "\n");
             fixtures::run_command("chmod +x '" + bin + "/xdg-open'");
         }
         setenv("PATH", bin.c_str(), 1);
@@ -68,6 +71,7 @@ protected:
 
     std::unique_ptr<skinner::Properties> dialogs;
     std::string saved_path;
+    std::string opener_ending = "exit 0";  // how the opener ends, after it noted its argument
 };
 
 TEST_F(FormAboutTest, ShowsTheTitleLogsItsStagesInOrderAndClosesByEitherButton) {
@@ -147,6 +151,30 @@ TEST_F(FormAboutTest, WithoutAnOpenerABoxSaysSoTheFailureIsLoggedAndTheFormGoesO
     const std::string log = fixtures::read_logs(root);
     EXPECT_NE(log.find("ERROR: AboutContainer::on_command open_url failed {https://zeph.example/}\n"), std::string::npos)
         << log;
+}
+
+// A link whose opener starts but cannot show the page (xdg-open's "no method available") is
+// reported with the opener's status once it has ended, over the form in front.
+TEST_F(FormAboutTest, ALinkWhoseOpenerFailsIsReportedWithItsStatus) {
+    opener_ending = "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 4";
+    use_opener(true);
+    fixtures::enable_log(root);
+    app::FormAbout about(nullptr, dialogs.get(), u"FormAbout", app::about_title);
+    app::OpenerWatch watch(about);
+    about.container().openers = &watch;
+    about.container().on_command(control<skinner::ControlButton>(about, u"btnLOGO"));
+    EXPECT_TRUE(fixtures::wait_for_file(root.host("opened.txt"), 10000));
+    for (int i = 0; i < 2000 && watch.watched() > 0; ++i) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(watch.watched(), 0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, about.get_hwnd());
+    EXPECT_EQ(boxes[0].text, dialogs->get_string(u"Opener_failed") + u" 4.");
+    EXPECT_NE(dialogs->get_string(u"Opener_failed"), u"Opener_failed");  // the language file has it
+    const std::string log = fixtures::read_logs(root);
+    EXPECT_NE(log.find("ERROR: the opener of {https://vantrel.example/} ended with status 4\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <functional>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FormSave.h"
@@ -15,6 +18,7 @@
 #include "platform/kernel/Power.h"
 #include "tests/app/support/DialogTesting.h"
 #include "tests/app/support/MainFormTesting.h"
+#include "tests/fixtures/BackgroundProcess.h"
 #include "ui/menus/MenuItem.h"
 
 namespace app_test {
@@ -634,6 +638,70 @@ TEST_F(FormMainTest, AHeldEnterActsOnceOnThePanelItWasPressedOn) {
         if (c.check) c.check(*this, where);
         EXPECT_TRUE(where) << "the folder is " << std::string(form().file_list().get_folder().begin(),
                                                              form().file_list().get_folder().end());
+    }
+}
+
+// Help opens the language's page with the desktop's opener. An opener that cannot show it ends
+// with a failure status, as xdg-open does when the desktop has no program for the page: a box
+// then says so with that status, as one does at once when there is no opener at all; an opener
+// that shows the page is not heard of again.
+TEST_F(FormMainTest, HelpSaysSoWhenTheDesktopCannotShowItsPage) {
+    // The page where the program looks for it: %app_path% is the test program's folder.
+    const std::string page = std::string(VANTREL_TEST_BINARY_DIR) + "/tests/help/english.html";
+    std::filesystem::create_directories(std::filesystem::path(page).parent_path());
+    fixtures::write_file(page, "<p>How to make a ringtone</p>");
+    const std::string bin = root.host("bin");
+    const std::string ended = root.host("ended");
+    std::filesystem::create_directories(bin);
+    // Only the test's openers are on PATH, until the case ends however it ends.
+    struct PathOf {
+        std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+        explicit PathOf(const std::string& bin) { setenv("PATH", bin.c_str(), 1); }
+        ~PathOf() { setenv("PATH", saved.c_str(), 1); }
+    } path_of_the_test(bin);
+    struct Case {
+        const char* what;
+        const char* opener;  // the script's last lines; null: no opener on PATH
+        std::u16string box;  // what a box says; empty: none
+    };
+    const Case cases[] = {
+        {"an opener that shows the page", "exit 0", u""},
+        {"an opener without a program for the page",
+         "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3",
+         u"No program on this computer could open it: the desktop's opener (xdg-open) ended with status 3."},
+        {"an opener ended by a signal", "kill -9 $$", u"No program on this computer could open it: the desktop's "
+                                                      u"opener (xdg-open) ended with status 137."},
+        {"no opener", nullptr, u"No program on this computer can open it. Install the package xdg-utils."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(bin + "/xdg-open");
+        std::filesystem::remove(ended);
+        if (c.opener) {
+            fixtures::write_file(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + ended + "'\n" + c.opener + "\n");
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        }
+        watch_message_boxes();
+        form().on_command(u"Help");
+        if (c.opener) {
+            ASSERT_TRUE(fixtures::wait_for_file(ended, 20000));
+            EXPECT_NE(fixtures::read_file(ended).find("/help/english.html\n"), std::string::npos);
+        }
+        // The opener is looked at from the form's loop until it has ended.
+        for (int i = 0; i < 2000 && form().openers().watched() > 0; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(form().openers().watched(), 0u);
+        if (c.box.empty()) {
+            EXPECT_TRUE(shown_boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(shown_boxes().size(), 1u);
+        EXPECT_EQ(shown_boxes()[0].text, c.box);
+        EXPECT_EQ(shown_boxes()[0].owner, form().get_hwnd());
+        EXPECT_EQ(shown_boxes()[0].caption, u"Vantrel");
+        EXPECT_EQ(shown_boxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/shell/Shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -120,6 +121,35 @@ TEST_F(ShellFixture, OpensFilesAndAddressesAndReapsTheOpener) {
     EXPECT_EQ(calls(), root.file("Docs/Help.htm") + "\nhttp://example.invalid/a?b=c\n");
     // No child is left behind, reaped or zombie.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// An opener that starts but cannot open what it was given says so by its exit status, as
+// xdg-open's "no method available" does; until it ends the status is STILL_ACTIVE.
+TEST_F(ShellFixture, TheOpenersExitStatusIsKeptOnceItHasEnded) {
+    const std::string gate = bin.file("gate");
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    std::ofstream(bin.file("xdg-open")) << "#!/bin/sh\nread status < '" << gate << "'\n"
+                                        << "[ \"$status\" = kill ] && kill -9 $$\nexit $status\n";
+    struct Case {
+        const char* told;  // what the opener reads before it ends
+        DWORD status;
+    };
+    const Case cases[] = {{"0", 0}, {"3", 3}, {"kill", 128 + 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        HANDLE process = nullptr;
+        ASSERT_TRUE(execute(u"iexplore.exe", u"http://example.invalid/", &process));
+        DWORD status = 0;
+        EXPECT_TRUE(GetExitCodeProcess(process, &status));
+        EXPECT_EQ(status, STILL_ACTIVE);
+        std::ofstream(gate) << c.told << "\n";
+        EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+        EXPECT_TRUE(GetExitCodeProcess(process, &status));
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(CloseHandle(process));
+        EXPECT_FALSE(GetExitCodeProcess(process, &status));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
 }
 
 TEST_F(ShellFixture, RefusesMissingFilesAndUnknownVerbs) {
