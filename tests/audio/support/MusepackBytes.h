@@ -85,10 +85,14 @@ inline std::vector<uint8_t> with_header_counts(const std::vector<uint8_t>& strea
             continue;
         }
         // Body: checksum (4), version (1), samples, silence, then the format's bytes.
+        const size_t end = p.at + p.size;
         size_t at = p.at + p.header + 5;
-        for (int field = 0; field < 2; ++field) {
-            while (stream[at] & 0x80) ++at;
-            ++at;
+        int fields = 0;
+        while (fields < 2 && at < end) {
+            fields += (stream[at++] & 0x80) ? 0 : 1;
+        }
+        if (fields < 2) {
+            return stream;  // a header too short for its counts
         }
         std::vector<uint8_t> body(stream.begin() + static_cast<std::ptrdiff_t>(p.at + p.header),
                                   stream.begin() + static_cast<std::ptrdiff_t>(p.at + p.header + 5));
