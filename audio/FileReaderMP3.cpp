@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "audio/Mp3InfoHeader.h"
 #include "base/File.h"
@@ -23,10 +24,15 @@ constexpr int kDecoderDelay = 529;
 constexpr uint32_t kReservoirBytes = 511;
 constexpr uint32_t kFrameOverhead = 4 + 2 + 32;
 constexpr uint32_t kMaxPrimingBytes = 16384;
-// Real files put kilobytes at most between tags and first frame (padding, RIFF header, junk): 1 MiB is ample.
+// Real files put kilobytes at most between tags and first frame (RIFF header, junk), besides
+// zero padding: 1 MiB of bytes that could start a frame is ample.
 constexpr uint64_t kFirstFrameSearch = 1 << 20;
 // Leading tags followed one after another, at most (real files carry one, seldom two).
 constexpr int kMaxLeadingTags = 8;
+constexpr uint32_t kId3v2HeaderSize = 10;
+constexpr uint32_t kApeHeaderSize = 32;
+// Zero padding is passed in reads of this size.
+constexpr uint32_t kZeroScanBytes = 256 * 1024;
 
 }  // namespace
 
@@ -46,7 +52,7 @@ void FileReaderMP3::open() {
     }
     // Scanning needs the open flag: read_more only reports short reads of an open reader.
     open_ = true;
-    skip_id3v2_tags();
+    skip_leading_tags();
     seek_unlocked(audio_start_);
     if (!find_first_frame()) {
         open_ = false;
@@ -72,7 +78,7 @@ struct Id3v2Head {
 };
 
 bool read_id3v2_head(skinner::File& file, uint64_t offset, Id3v2Head& out) {
-    uint8_t head[10];
+    uint8_t head[kId3v2HeaderSize];
     if (offset + sizeof head > file.size() || !file.seek(static_cast<uint32_t>(offset)) ||
         file.read(head, sizeof head) != sizeof head) {
         return false;
@@ -90,34 +96,85 @@ bool read_id3v2_head(skinner::File& file, uint64_t offset, Id3v2Head& out) {
     return true;
 }
 
+// Where an APEv2 tag that starts at offset with its header ends; 0 when none starts there. Its
+// stated size counts the items and the footer, not the header.
+uint64_t ape_tag_end(skinner::File& file, uint64_t offset) {
+    uint8_t head[kApeHeaderSize];
+    if (offset + sizeof head > file.size() || !file.seek(static_cast<uint32_t>(offset)) ||
+        file.read(head, sizeof head) != sizeof head || std::memcmp(head, "APETAGEX", 8) != 0 || !(head[23] & 0x20)) {
+        return 0;
+    }
+    const uint32_t size = uint32_t{head[12]} | uint32_t{head[13]} << 8 | uint32_t{head[14]} << 16 | uint32_t{head[15]} << 24;
+    return offset + sizeof head + size;
+}
+
+// The first byte at or after offset that is not zero; the file's size when none is.
+uint32_t skip_zeros(skinner::File& file, uint32_t offset) {
+    std::vector<uint8_t> chunk(kZeroScanBytes);
+    const uint32_t size = file.size();
+    while (offset < size && file.seek(offset)) {
+        const uint32_t got = file.read(chunk.data(), std::min(kZeroScanBytes, size - offset));
+        if (got == 0) {
+            break;
+        }
+        const uint8_t* p = chunk.data();
+        const uint8_t* end = p + got;
+        // Eight bytes at a time: padding is passed at the speed of memory.
+        for (uint64_t word = 0; end - p >= 8 && (std::memcpy(&word, p, 8), word == 0);) {
+            p += 8;
+        }
+        while (p < end && *p == 0) {
+            ++p;
+        }
+        if (p < end) {
+            return offset + static_cast<uint32_t>(p - chunk.data());
+        }
+        offset += got;
+    }
+    return size;
+}
+
 }  // namespace
 
-void FileReaderMP3::skip_id3v2_tags() {
+void FileReaderMP3::skip_leading_tags() {
     auto tag_or_frame_at = [this](uint64_t offset) {
         Id3v2Head next;
-        return offset < file_size_ &&
-               (stream_starts_at(static_cast<uint32_t>(offset)) || read_id3v2_head(*file_, offset, next));
+        return offset < file_size_ && (stream_starts_at(static_cast<uint32_t>(offset)) ||
+                                       read_id3v2_head(*file_, offset, next) || ape_tag_end(*file_, offset) > 0);
     };
     // Where the tags end by their stated sizes.
     uint64_t end = 0;
-    Id3v2Head tag;
-    for (int tags = 0; tags < kMaxLeadingTags && read_id3v2_head(*file_, end, tag); ++tags) {
-        uint64_t next = tag.synchsafe ? tag.body + tag.size : UINT64_MAX;
-        if (!tag_or_frame_at(next) && tag_or_frame_at(tag.body + tag.plain)) {
-            next = tag.body + tag.plain;
+    uint64_t first_body = 0;
+    for (int tags = 0; tags < kMaxLeadingTags; ++tags) {
+        uint64_t next = 0;
+        uint64_t body = 0;
+        Id3v2Head tag;
+        if (read_id3v2_head(*file_, end, tag)) {
+            body = end + kId3v2HeaderSize;
+            next = tag.synchsafe ? tag.body + tag.size : UINT64_MAX;
+            if (!tag_or_frame_at(next) && tag_or_frame_at(tag.body + tag.plain)) {
+                next = tag.body + tag.plain;
+            }
+        } else if ((next = ape_tag_end(*file_, end)) > 0) {
+            body = end + kApeHeaderSize;
+        } else {
+            break;
         }
         if (next >= file_size_) {
-            break;  // not a tag, or a stated size beyond the file, which is not believed
+            break;  // a stated size beyond the file, which is not believed
         }
+        first_body = tags == 0 ? body : first_body;
         end = next;
     }
-    // A size that does not end where a frame begins is not believed either (it may end inside
-    // the first frames, the encoder's header among them): the scan then starts right after the
-    // first tag's header.
-    if (end > 0) {
-        audio_start_ = stream_starts_at(static_cast<uint32_t>(end)) ? static_cast<uint32_t>(end) : 10;
+    tags_end_ = static_cast<uint32_t>(end);
+    padding_end_ = skip_zeros(*file_, tags_end_);
+    audio_start_ = padding_end_;
+    // A size that does not end where a frame begins (after the padding) is not believed either:
+    // it may end inside the first frames, the encoder's header among them. The search then
+    // starts right after the first tag's header.
+    if (end > 0 && !stream_starts_at(audio_start_)) {
+        audio_start_ = static_cast<uint32_t>(first_body);
     }
-    search_end_ = static_cast<uint32_t>(std::min<uint64_t>(end + kFirstFrameSearch, file_size_));
 }
 
 bool FileReaderMP3::stream_starts_at(uint32_t offset) {
@@ -237,14 +294,37 @@ bool FileReaderMP3::next_frame(Mp3FrameInfo& info) {
 }
 
 bool FileReaderMP3::find_first_frame() {
+    // Bytes past the tags that could start a frame and did not (zeros cannot).
+    uint64_t searched = 0;
+    // Counts the bytes of the buffer from `from` to the index; true when they were all zeros.
+    auto passed = [&](uint32_t from) {
+        const uint32_t base = bytes_read_ - fill_;
+        const uint32_t zeros = static_cast<uint32_t>(std::count(buffer_ + from, buffer_ + index_, 0));
+        const uint32_t tagged = tags_end_ > base ? std::min(tags_end_ - base, index_) : 0;
+        const uint32_t tagged_zeros = from < tagged ? static_cast<uint32_t>(std::count(buffer_ + from, buffer_ + tagged, 0)) : 0;
+        searched += (index_ - std::max(from, tagged)) - (zeros - tagged_zeros);
+        return index_ > from && zeros == index_ - from;
+    };
     for (;;) {
-        while (!sync()) {
-            if (bytes_read_ >= file_size_ || !open_ || position() >= search_end_) {
+        for (;;) {
+            const uint32_t from = index_;
+            const bool found = sync();
+            const bool zeros = passed(from);
+            if (found) {
+                break;
+            }
+            if (bytes_read_ >= file_size_ || !open_ || searched >= kFirstFrameSearch) {
                 return false;
             }
-            read_more();
+            if (zeros) {
+                // Padding: passed in large reads, or at once where the tags' was passed already.
+                const uint32_t at = position();
+                seek_unlocked(at >= tags_end_ && at < padding_end_ ? padding_end_ : skip_zeros(*file_, at));
+            } else {
+                read_more();
+            }
         }
-        if (position() >= search_end_) {
+        if (searched >= kFirstFrameSearch) {
             return false;
         }
         read_more();
@@ -258,6 +338,7 @@ bool FileReaderMP3::find_first_frame() {
         // A false header: go on right after it, so a real frame within its length is not skipped.
         first_ = Mp3FrameInfo();
         index_ = candidate + 1;
+        passed(candidate);
     }
 }
 

@@ -52,8 +52,8 @@ private:
     static constexpr uint32_t kNoInfoFrame = UINT32_MAX;
 
     void open();
-    // Skips the ID3v2 tags at the file's start and bounds the search for the first frame.
-    void skip_id3v2_tags();
+    // Skips the ID3v2 and APEv2 tags at the file's start by their sizes, and the zeros after them.
+    void skip_leading_tags();
     // A frame at offset, followed by another of its stream (or the end, or an ID3v1 tag).
     bool stream_starts_at(uint32_t offset);
     bool find_first_frame();
@@ -75,8 +75,9 @@ private:
     skinner::CriticalSection lock_;
     std::unique_ptr<skinner::File> file_;
     uint32_t file_size_ = 0;
-    uint32_t audio_start_ = 0;  // after the leading ID3v2 tags
-    uint32_t search_end_ = 0;   // the first frame starts before it
+    uint32_t audio_start_ = 0;  // after the leading tags
+    uint32_t tags_end_ = 0;     // where the leading tags end by their stated sizes
+    uint32_t padding_end_ = 0;  // where the zeros after them end
     uint32_t first_frame_ = 0;
     Mp3FrameInfo first_;
     uint32_t info_frame_ = kNoInfoFrame;  // the frame holding the encoder's header

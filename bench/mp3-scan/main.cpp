@@ -4,9 +4,10 @@
 //   Opening walks every frame header once to time the file; prints the frames found, the first
 //   open and the median and slowest of the ten, in milliseconds.
 // mp3-scan --sparse [GB]
-//   Makes two sparse files of GB (default 1) gigabytes: all zeros, and a second of MP3 frames
-//   followed by zeros. Opens each through the open-file factory, as the program does on its
-//   user-interface thread; prints whether it opened and the best of three times, in milliseconds.
+//   Makes three sparse files of GB (default 1) gigabytes: all zeros, a second of MP3 frames
+//   followed by zeros, and 64 MiB of random bytes (no audio file) followed by zeros. Opens each
+//   through the open-file factory, as the program does on its user-interface thread; prints
+//   whether it opened and the best of three times, in milliseconds.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -61,6 +62,16 @@ bool make_sparse(const fs::path& path, const std::vector<char>& head, uint64_t s
     return truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
 
+std::vector<char> random_bytes(size_t n) {
+    std::vector<char> bytes(n);
+    uint32_t seed = 12345;
+    for (char& b : bytes) {
+        seed = seed * 1103515245 + 12345;
+        b = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
 int sparse(const fs::path& folder, double gigabytes) {
     const fs::path wav = folder / "second.wav";
     const fs::path mp3 = folder / "second.mp3";
@@ -71,11 +82,11 @@ int sparse(const fs::path& folder, double gigabytes) {
     }
     std::ifstream in(mp3, std::ios::binary);
     const std::vector<char> frames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto size = static_cast<uint64_t>(gigabytes * (1 << 30));
+    const auto size = std::max<uint64_t>(static_cast<uint64_t>(gigabytes * (1 << 30)), 64 << 20);
     const struct {
         const char* name;
         std::vector<char> head;
-    } files[] = {{"zeros.ogg", {}}, {"frames-then-zeros.mp3", frames}};
+    } files[] = {{"zeros.ogg", {}}, {"frames-then-zeros.mp3", frames}, {"junk.mp3", random_bytes(64 << 20)}};
     for (const auto& f : files) {
         const fs::path path = folder / f.name;
         std::u16string device;

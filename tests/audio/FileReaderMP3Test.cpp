@@ -581,13 +581,15 @@ TEST(FileReaderMP3, VbriHeaderFrameIsNoAudio) {
 
 namespace {
 
-// The reader looks for the first frame this far past the ID3v2 tags at the file's start.
+// The reader looks for the first frame through this many bytes past the tags at the file's start
+// that could start one (zeros cannot).
 constexpr size_t kFirstFrameSearch = 1 << 20;
 
-// Bytes without a single 0xFF, so nothing in them looks like a frame header.
+// Bytes without a single 0xFF, so nothing in them looks like a frame header, and without zeros,
+// which pass as padding.
 std::vector<uint8_t> junk(size_t n) {
     std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(((i * 2654435761u) >> 13) % 255);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(1 + ((i * 2654435761u) >> 13) % 254);
     return bytes;
 }
 
@@ -595,6 +597,39 @@ std::vector<uint8_t> junk(size_t n) {
 void write_sparse(const std::string& path, const std::vector<uint8_t>& head, off_t size) {
     fixtures::write_bytes(path, head);
     ASSERT_EQ(truncate(path.c_str(), size), 0);
+}
+
+void put_u32le(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// An APEv2 tag with a header, as some taggers put at a file's start: one binary item (a cover)
+// of picture_bytes random bytes, then its footer.
+std::vector<uint8_t> ape_cover_tag(size_t picture_bytes) {
+    std::vector<uint8_t> item;
+    put_u32le(item, static_cast<uint32_t>(picture_bytes));
+    put_u32le(item, 1u << 1);  // binary
+    for (char c : std::string("Cover Art (Front)")) item.push_back(static_cast<uint8_t>(c));
+    item.push_back(0);
+    uint32_t random = 77;
+    for (size_t i = 0; i < picture_bytes; ++i) {
+        random = random * 1664525u + 1013904223u;
+        item.push_back(static_cast<uint8_t>(random >> 24));
+    }
+    auto head = [&](uint32_t flags) {
+        std::vector<uint8_t> h = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+        put_u32le(h, 2000);
+        put_u32le(h, static_cast<uint32_t>(item.size() + 32));  // the items and the footer
+        put_u32le(h, 1);
+        put_u32le(h, flags);
+        h.resize(32, 0);
+        return h;
+    };
+    std::vector<uint8_t> tag = head(1u << 31 | 1u << 29);
+    tag.insert(tag.end(), item.begin(), item.end());
+    const std::vector<uint8_t> footer = head(1u << 31);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
 }
 
 // An ID3v2.3 tag whose size field holds stated, whatever its body holds.
@@ -609,25 +644,36 @@ std::vector<uint8_t> restated(std::vector<uint8_t> tag, uint32_t stated, bool sy
 }  // namespace
 
 TEST(FileReaderMP3, LargeFilesWithoutFramesAreRefusedAfterReadingTheirStart) {
-    // Files no reader takes: none is searched to its end, so they are refused at once.
+    // Files no reader takes: junk is searched only to the bound, so such a file is refused at
+    // once; tags are skipped by their sizes and zeros passed, each read once at most.
     fixtures::DeviceRoot root;
     const std::vector<uint8_t> cover = fixtures::id3v2_cover_tag(5'000'000);
+    const std::vector<uint8_t> ape = ape_cover_tag(5'000'000);
+    auto join = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        std::vector<uint8_t> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        return all;
+    };
+    constexpr uint64_t kSize = 256 << 20;
     struct Case {
         const char* name;
         std::vector<uint8_t> head;
+        uint64_t most_read;
     } cases[] = {
-        {"zeros.mp3", {}},
-        {"zeros.ogg", {}},
-        {"cover.mp3", cover},
-        {"junk.mp3", junk(300'000)},
+        {"zeros.mp3", {}, kSize + kFirstFrameSearch},
+        {"zeros.ogg", {}, kSize + kFirstFrameSearch},
+        {"cover.mp3", cover, kSize + kFirstFrameSearch},
+        {"junk.mp3", junk(3 * kFirstFrameSearch), 2 * kFirstFrameSearch},
+        // Junk after a tag may mean a wrong size: the tag is searched as well.
+        {"cover_junk.mp3", join(cover, junk(3 * kFirstFrameSearch)), cover.size() + 2 * kFirstFrameSearch},
+        {"ape_junk.mp3", join(ape, junk(3 * kFirstFrameSearch)), ape.size() + 2 * kFirstFrameSearch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_sparse(root.host(c.name), c.head, 256 << 20);
+        write_sparse(root.host(c.name), c.head, kSize);
         const uint64_t before = fixtures::bytes_read_by_process();
         EXPECT_EQ(audio::AudioFormat::create_for_file(fixtures::device_path(c.name)), nullptr);
-        // At most the tags (as their size may be wrong) and the stretch after them.
-        EXPECT_LT(fixtures::bytes_read_by_process() - before, c.head.size() + 2 * kFirstFrameSearch);
+        EXPECT_LT(fixtures::bytes_read_by_process() - before, c.most_read);
     }
 }
 
@@ -664,6 +710,13 @@ TEST(FileReaderMP3, FirstFrameIsFoundBehindWhatRealFilesCarryBeforeIt) {
         {"junk_to_bound.mp3", join({junk(kFirstFrameSearch - 1), mp3}), true},
         {"junk_past_bound.mp3", join({junk(kFirstFrameSearch), mp3}), false},
         {"cover_junk_past_bound.mp3", join({cover, junk(kFirstFrameSearch), mp3}), false},
+        // Tags and padding larger than the bound do not count against it.
+        {"ape.mp3", join({ape_cover_tag(2 << 20), mp3}), true},
+        {"ape_cover.mp3", join({ape_cover_tag(100), cover, mp3}), true},
+        {"cover_zeros.mp3", join({fixtures::id3v2_cover_tag(1000), std::vector<uint8_t>(2 << 20, 0), mp3}), true},
+        {"zeros.mp3", join({std::vector<uint8_t>(2 << 20, 0), mp3}), true},
+        {"zeros_junk_to_bound.mp3", join({std::vector<uint8_t>(2 << 20, 0), junk(kFirstFrameSearch - 1), mp3}), true},
+        {"ape_junk_past_bound.mp3", join({ape_cover_tag(2 << 20), junk(kFirstFrameSearch), mp3}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -674,6 +727,11 @@ TEST(FileReaderMP3, FirstFrameIsFoundBehindWhatRealFilesCarryBeforeIt) {
             EXPECT_EQ(format->get_reader()->get_sample_rate(), 44100);
             EXPECT_NEAR(format->get_reader()->get_duration(), 3.0, 1152.0 / 44100);
             EXPECT_EQ(drain(*format).frames, int64_t{packet_count(root.host("plain.mp3"))} * 1152);
+            // A span converts to its length.
+            audio::SpanConverter converter(std::move(format), fixtures::device_path("span.mp3"));
+            converter.set_span_seconds(0.5, 2.5);
+            ASSERT_EQ(converter.convert(), audio::ConversionResult::done);
+            EXPECT_EQ(converter.get_frames_encoded(), 2 * 44100);
         }
     }
 }
