@@ -12,6 +12,7 @@
 #include "platform/edit/Edit.h"
 #include "platform/edit/EditText.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TextLayout.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/window/Keys.h"
 #include "platform/window/WindowManager.h"
@@ -85,12 +86,13 @@ bool is_readonly(HWND window) {
     return (style_of(window) & ES_READONLY) != 0;
 }
 
-// Where the text lies in the window, and the x of every position from the text's start.
+// Where the text lies in the window, and where each of its characters stands (from the text's
+// left edge), laid out whole as it is drawn.
 struct Layout {
     RECT inner;
     int line_height = 0;
     int caret_width = 1;
-    std::vector<int> x;
+    platform::LineLayout line;
 
     int usable_width() const { return std::max(0, static_cast<int>(inner.right - inner.left) - caret_width); }
 };
@@ -108,18 +110,7 @@ Layout layout_of(HWND window, const EditText& model) {
     TEXTMETRICW tm;
     GetTextMetricsW(dc, &tm);
     l.line_height = tm.tmHeight;
-    const std::u16string& text = model.text();
-    l.x.assign(text.size() + 1, 0);
-    for (int i = 0; i < model.length();) {
-        int after = model.next(i);
-        RECT r{0, 0, 0, 0};
-        DrawTextW(dc, text.c_str() + i, after - i, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        for (int j = i + 1; j < after; ++j) {
-            l.x[static_cast<size_t>(j)] = l.x[static_cast<size_t>(i)];  // inside a surrogate pair
-        }
-        l.x[static_cast<size_t>(after)] = l.x[static_cast<size_t>(i)] + (r.right - r.left);
-        i = after;
-    }
+    platform::layout_line(dc, model.text(), l.line);
     SelectObject(dc, old);
     DeleteDC(dc);
     return l;
@@ -129,8 +120,8 @@ Layout layout_of(HWND window, const EditText& model) {
 // while some of it is hidden on the left.
 void reveal_caret(Edit& e, const Layout& l) {
     int width = l.usable_width();
-    int full = l.x.back();
-    int caret = l.x[static_cast<size_t>(e.model.caret())];
+    int full = l.line.width;
+    int caret = l.line.caret_x(e.model.caret());
     e.scroll = std::min(e.scroll, std::max(0, full - width));
     if (caret - e.scroll > width) {
         e.scroll = caret - width;
@@ -140,19 +131,9 @@ void reveal_caret(Edit& e, const Layout& l) {
     }
 }
 
-// The position nearest to a point in client coordinates.
+// The position whose caret stands nearest to a point in client coordinates.
 int position_at(const Edit& e, const Layout& l, int client_x) {
-    int x = client_x - l.inner.left + e.scroll;
-    int best = 0;
-    for (int i = 0; i <= e.model.length(); i = e.model.next(i)) {
-        if (std::abs(l.x[static_cast<size_t>(i)] - x) < std::abs(l.x[static_cast<size_t>(best)] - x)) {
-            best = i;
-        }
-        if (i == e.model.length()) {
-            break;
-        }
-    }
-    return best;
+    return l.line.position_at(client_x - l.inner.left + e.scroll);
 }
 
 void store_window_text(HWND window, const std::u16string& text) {
@@ -337,13 +318,19 @@ void fill(HDC dc, RECT r, COLORREF colour) {
     DeleteObject(brush);
 }
 
-void draw_run(HDC dc, const std::u16string& text, int from, int to, int x, const RECT& line, COLORREF colour) {
-    if (to <= from) {
+// The whole text, so that its letters stay joined, showing only between from_x and to_x.
+void draw_between(HDC dc, const std::u16string& text, int origin, const RECT& line, const RECT& inner, int from_x, int to_x,
+                  COLORREF colour) {
+    from_x = std::max(from_x, static_cast<int>(inner.left));
+    to_x = std::min(to_x, static_cast<int>(inner.right));
+    if (to_x <= from_x) {
         return;
     }
-    RECT r{x, line.top, line.right, line.bottom};
+    SelectClipRgn(dc, nullptr);
+    IntersectClipRect(dc, from_x, inner.top, to_x, inner.bottom);
+    RECT r{origin, line.top, line.right, line.bottom};
     SetTextColor(dc, colour);
-    DrawTextW(dc, text.c_str() + from, to - from, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void paint(HWND window, Edit& e) {
@@ -366,21 +353,24 @@ void paint(HWND window, Edit& e) {
     int top = l.inner.top + ((l.inner.bottom - l.inner.top) - l.line_height) / 2;
     RECT line{l.inner.left, top, l.inner.right, top + l.line_height};
     int origin = l.inner.left - e.scroll;
-    auto x_of = [&](int position) { return origin + l.x[static_cast<size_t>(position)]; };
     const std::u16string& text = e.model.text();
     COLORREF ink = enabled ? text_colour : disabled_text_colour;
-    // The selection shows only while the edit has the focus.
-    int from = e.focused ? e.model.start() : 0;
-    int to = e.focused ? e.model.end() : 0;
-    if (to > from) {
-        fill(dc, RECT{x_of(from), line.top, x_of(to), line.bottom}, selection_colour);
+    // The selection shows only while the edit has the focus, in as many pieces as it takes.
+    std::vector<platform::Span> pieces = e.focused ? l.line.spans(e.model.start(), e.model.end()) : std::vector<platform::Span>();
+    int unselected_from = l.inner.left;
+    for (const platform::Span& piece : pieces) {
+        fill(dc, RECT{origin + piece.left, line.top, origin + piece.right, line.bottom}, selection_colour);
+        draw_between(dc, text, origin, line, l.inner, unselected_from, origin + piece.left, ink);
+        draw_between(dc, text, origin, line, l.inner, origin + piece.left, origin + piece.right, selected_text_colour);
+        unselected_from = std::max(unselected_from, origin + piece.right);
     }
-    draw_run(dc, text, 0, from, x_of(0), line, ink);
-    draw_run(dc, text, from, to, x_of(from), line, selected_text_colour);
-    draw_run(dc, text, to, e.model.length(), x_of(to), line, ink);
+    draw_between(dc, text, origin, line, l.inner, unselected_from, l.inner.right, ink);
+    SelectClipRgn(dc, nullptr);
+    IntersectClipRect(dc, l.inner.left, l.inner.top, l.inner.right, l.inner.bottom);
     if (e.focused && e.caret_on) {
-        int x = x_of(e.model.caret());
-        bool inside = x > x_of(from) && x < x_of(to);
+        int x = origin + l.line.caret_x(e.model.caret());
+        bool inside = std::any_of(pieces.begin(), pieces.end(),
+                                  [&](const platform::Span& p) { return x > origin + p.left && x < origin + p.right; });
         fill(dc, RECT{x, line.top, x + l.caret_width, line.bottom}, inside ? selected_text_colour : ink);
     }
     SelectObject(dc, old);

@@ -7,7 +7,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include <hb-ft.h>
+#include <hb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -87,26 +90,38 @@ public:
         metrics_.weight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
         metrics_.italic = font.lfItalic != 0;
         metrics_.underline = font.lfUnderline != 0;
-        box_.advance = advance_;
         box_.width = std::max(1, advance_ - 1);
         box_.height = metrics_.ascent;
         box_.top = metrics_.ascent;
         box_.coverage.assign(size_t(box_.width) * size_t(box_.height), 255);
-        space_.advance = advance_;
     }
 
-    const Glyph& glyph(char32_t c) override {
-        if (c < 0x20) {
-            return control_;
+    int face_for(char32_t, int) override { return 0; }
+
+    // One box a character (none for a space, no room for a control character), in the run's
+    // direction.
+    void shape_run(std::u16string_view line, const TextRun& run, std::vector<RunGlyph>& out) override {
+        const size_t first = out.size();
+        for (size_t i = run.offset; i < run.offset + run.count;) {
+            size_t units = 1;
+            const char32_t c = code_point_at(line, i, units);
+            RunGlyph g;
+            g.cluster = int(i);
+            if (c >= 0x20) {
+                g.image = c == U' ' ? nullptr : &box_;
+                g.advance = advance_;
+            }
+            out.push_back(g);
+            i += units;
         }
-        return c == U' ' ? space_ : box_;
+        if (run.right_to_left()) {
+            std::reverse(out.begin() + ptrdiff_t(first), out.end());
+        }
     }
 
 private:
     int advance_ = 1;
     Glyph box_;
-    Glyph space_;
-    Glyph control_;
 };
 
 FT_Library library() {
@@ -224,13 +239,62 @@ const Candidates& candidates_for(const std::string& family, bool bold, bool ital
     return c;
 }
 
-// One FreeType face at one pixel size, with the style it has to make up.
+// Text that follows a base character and is drawn with it: marks, joiners and selectors.
+bool belongs_to_previous(char32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        return true;
+    default:
+        return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    }
+}
+
+// Scripts written one glyph a character, whose kerning and ligatures the device's own text
+// drawing leaves out: text in them keeps the widths it had before shaping.
+bool is_simple_script(uint32_t script) {
+    switch (script) {
+    case HB_SCRIPT_LATIN: case HB_SCRIPT_GREEK: case HB_SCRIPT_CYRILLIC: case HB_SCRIPT_COMMON:
+    case HB_SCRIPT_INHERITED: case HB_SCRIPT_HAN: case HB_SCRIPT_HIRAGANA: case HB_SCRIPT_KATAKANA:
+    case HB_SCRIPT_HANGUL: case HB_SCRIPT_BOPOMOFO: case HB_SCRIPT_ARMENIAN: case HB_SCRIPT_GEORGIAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const std::vector<hb_feature_t>& simple_script_features() {
+    static const std::vector<hb_feature_t> features = [] {
+        std::vector<hb_feature_t> list;
+        for (const char* name : {"-kern", "-liga", "-clig"}) {
+            hb_feature_t f;
+            if (hb_feature_from_string(name, -1, &f)) {
+                list.push_back(f);
+            }
+        }
+        return list;
+    }();
+    return features;
+}
+
+// Whole pixels from 26.6 fixed point, rounded to the nearest.
+int pixels(hb_position_t v) {
+    return int((int64_t(v) + 32) >> 6);
+}
+
+// One FreeType face at one pixel size, with the style it has to make up, the HarfBuzz font
+// that shapes with it, and its rendered glyphs.
 class Outline {
 public:
     Outline() = default;
     Outline(const Outline&) = delete;
     Outline& operator=(const Outline&) = delete;
     ~Outline() {
+        if (shaper_) {
+            hb_font_destroy(shaper_);
+        }
         if (face_) {
             FT_Done_Face(face_);
         }
@@ -248,15 +312,36 @@ public:
     bool set_size(int em, bool bold, bool italic) {
         embolden_ = bold && !(face_->style_flags & FT_STYLE_FLAG_BOLD);
         slant_ = italic && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
-        return FT_Set_Pixel_Sizes(face_, 0, FT_UInt(em)) == 0;
+        if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(em)) != 0) {
+            return false;
+        }
+        // Emboldening widens every glyph by this much (26.6), as FreeType does it.
+        extra_advance_ = embolden_ ? hb_position_t(FT_MulFix(face_->units_per_EM, face_->size->metrics.y_scale) / 24) : 0;
+        shaper_ = hb_ft_font_create_referenced(face_);
+        // Hinted advances, as the glyphs are drawn.
+        hb_ft_font_set_load_flags(shaper_, FT_LOAD_DEFAULT);
+        return true;
     }
 
     FT_Face face() const { return face_; }
+    hb_font_t* shaper() const { return shaper_; }
     bool has(char32_t c) const { return FT_Get_Char_Index(face_, FT_ULong(c)) != 0; }
 
-    // A character the face lacks comes out as the face's own box.
-    void render(char32_t c, Glyph& g) const {
-        if (FT_Load_Char(face_, FT_ULong(c), FT_LOAD_DEFAULT) != 0) {
+    // Whole pixels, so that a longer text is never narrower.
+    int advance(hb_position_t shaped) const { return pixels(shaped != 0 ? shaped + extra_advance_ : 0); }
+
+    // Rendered on first use; the reference stays valid while the outline lives.
+    const Glyph& glyph(uint32_t index) {
+        auto [it, added] = glyphs_.try_emplace(index);
+        if (added) {
+            render(index, it->second);
+        }
+        return it->second;
+    }
+
+private:
+    void render(uint32_t index, Glyph& g) const {
+        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0) {
             return;
         }
         FT_GlyphSlot slot = face_->glyph;
@@ -266,8 +351,6 @@ public:
         if (slant_) {
             FT_GlyphSlot_Oblique(slot);
         }
-        // Whole-pixel advances, so that a longer prefix is never narrower.
-        g.advance = int((slot->advance.x + 32) >> 6);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
             return;
         }
@@ -286,19 +369,26 @@ public:
         }
     }
 
-private:
     FT_Face face_ = nullptr;
+    hb_font_t* shaper_ = nullptr;
     bool embolden_ = false;
     bool slant_ = false;
+    hb_position_t extra_advance_ = 0;
+    std::unordered_map<uint32_t, Glyph> glyphs_;
 };
 
 // The face fontconfig matched for the font's name; each character it lacks is drawn, at the
-// same size, by the first installed face in fontconfig's order that has it. Every measure and
-// every drawing takes its glyphs from here, so both always agree on the face.
+// same size, by the first installed face in fontconfig's order that has it (a mark or a
+// joiner stays in the face of the character it follows when that face has it). Every measure
+// and every drawing takes its glyphs from here, so both always agree on the face.
 class FreeTypeFace : public FontFace {
 public:
     ~FreeTypeFace() override {
         std::lock_guard guard(font_lock());
+        if (buffer_) {
+            hb_buffer_destroy(buffer_);
+        }
+        outlines_.clear();
         own_.reset();
         fallbacks_.clear();
     }
@@ -324,6 +414,10 @@ public:
         if (!own_->set_size(em_, bold_, italic_)) {
             return false;
         }
+        buffer_ = hb_buffer_create();
+        // A broken surrogate has no glyph anywhere: it shows as the face's box.
+        hb_buffer_set_replacement_codepoint(buffer_, 0xFFFF);
+        outlines_.push_back(own_.get());
         const FT_Size_Metrics& m = face->size->metrics;
         metrics_.em = em_;
         metrics_.ascent = int((m.ascender + 63) >> 6);
@@ -332,26 +426,55 @@ public:
         metrics_.weight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
         metrics_.italic = italic_;
         metrics_.underline = font.lfUnderline != 0;
-        metrics_.average_width = glyph(U'x').advance;
+        metrics_.average_width = shape(u"x").layout.width;
         return true;
     }
 
-    const Glyph& glyph(char32_t c) override {
-        auto it = glyphs_.find(c);
-        if (it != glyphs_.end()) {
-            return it->second;
+    int face_for(char32_t c, int previous) override {
+        if (previous >= 0 && belongs_to_previous(c) && outlines_[size_t(previous)]->has(c)) {
+            return previous;
         }
-        Glyph& g = glyphs_[c];
-        if (c >= 0x20) {
-            outline_for(c).render(c, g);
+        auto [it, added] = face_of_.try_emplace(c, 0);
+        if (added) {
+            it->second = outline_for(c);
         }
-        return g;
+        return it->second;
+    }
+
+    void shape_run(std::u16string_view line, const TextRun& run, std::vector<RunGlyph>& out) override {
+        Outline& outline = *outlines_[size_t(run.face)];
+        hb_buffer_clear_contents(buffer_);
+        hb_buffer_add_utf16(buffer_, reinterpret_cast<const uint16_t*>(line.data()), int(line.size()), unsigned(run.offset),
+                            int(run.count));
+        hb_buffer_set_direction(buffer_, run.right_to_left() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer_, hb_script_t(run.script));
+        hb_buffer_set_language(buffer_, hb_language_from_string("und", -1));
+        const std::vector<hb_feature_t>* features = is_simple_script(run.script) ? &simple_script_features() : nullptr;
+        hb_shape(outline.shaper(), buffer_, features ? features->data() : nullptr, features ? unsigned(features->size()) : 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            RunGlyph g;
+            g.cluster = int(infos[i].cluster);
+            // Control characters take no room and show nothing, on one line as in a measure.
+            if (size_t(g.cluster) < line.size() && line[size_t(g.cluster)] < 0x20) {
+                out.push_back(g);
+                continue;
+            }
+            g.image = &outline.glyph(infos[i].codepoint);
+            g.advance = outline.advance(positions[i].x_advance);
+            g.x_offset = pixels(positions[i].x_offset);
+            g.y_offset = pixels(positions[i].y_offset);
+            out.push_back(g);
+        }
     }
 
 private:
-    const Outline& outline_for(char32_t c) {
+    // The index of the outline that draws c (0: the face's own, also when none has it).
+    int outline_for(char32_t c) {
         if (own_->has(c)) {
-            return *own_;
+            return 0;
         }
         if (!candidates_) {
             candidates_ = &candidates_for(family_, bold_, italic_);
@@ -365,15 +488,22 @@ private:
             if (added) {
                 auto outline = std::make_unique<Outline>();
                 if (outline->load(entries[i].file) && outline->set_size(em_, bold_, italic_)) {
-                    it->second = std::move(outline);
+                    it->second.outline = std::move(outline);
+                    it->second.index = int(outlines_.size());
+                    outlines_.push_back(it->second.outline.get());
                 }
             }
-            if (it->second && it->second->has(c)) {
-                return *it->second;
+            if (it->second.outline && it->second.outline->has(c)) {
+                return it->second.index;
             }
         }
-        return *own_;
+        return 0;
     }
+
+    struct Fallback {
+        std::unique_ptr<Outline> outline;  // null when it cannot be opened
+        int index = 0;
+    };
 
     std::unique_ptr<Outline> own_;
     std::string family_;
@@ -381,11 +511,27 @@ private:
     bool italic_ = false;
     int em_ = kDefaultEm;
     const Candidates* candidates_ = nullptr;
-    std::map<size_t, std::unique_ptr<Outline>> fallbacks_;  // by candidate; null when it cannot be opened
-    std::map<char32_t, Glyph> glyphs_;
+    std::map<size_t, Fallback> fallbacks_;  // by candidate
+    std::vector<Outline*> outlines_;        // by index: the own one, then fallbacks as first used
+    std::unordered_map<char32_t, int> face_of_;
+    hb_buffer_t* buffer_ = nullptr;
 };
 
 }  // namespace
+
+const ShapedLine& FontFace::shape(std::u16string_view line) {
+    std::u16string key(line);
+    auto it = lines_.find(key);
+    if (it != lines_.end()) {
+        return it->second;
+    }
+    // Enough for every line on a few screens; a full cache starts again.
+    constexpr size_t kMaxLines = 4096;
+    if (lines_.size() >= kMaxLines) {
+        lines_.clear();
+    }
+    return lines_.emplace(std::move(key), shape_line(line, *this)).first->second;
+}
 
 std::recursive_mutex& font_lock() {
     static std::recursive_mutex lock;

@@ -1,18 +1,21 @@
 #pragma once
 // Font faces behind HFONT: FreeType faces matched through fontconfig (with a face for each
-// character the matched one lacks), and the test face.
+// character the matched one lacks) that HarfBuzz shapes, and the test face.
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Shaping.h"
 
 namespace platform::gdi {
 
 // One glyph's coverage (0..255), placed relative to the pen position on the baseline.
 struct Glyph {
-    int advance = 0;
     int left = 0;  // from the pen position to the first column
     int top = 0;   // from the baseline up to the first row
     int width = 0;
@@ -31,15 +34,18 @@ struct FontMetrics {
     bool underline = false;
 };
 
-class FontFace {
+class FontFace : public RunShaper {
 public:
-    virtual ~FontFace() = default;
     const FontMetrics& metrics() const { return metrics_; }
-    // Call with font_lock() held; the reference stays valid while the face lives.
-    virtual const Glyph& glyph(char32_t c) = 0;
+    // One line laid out, kept for the next time the same text is drawn or measured. Call with
+    // font_lock() held; the reference stays valid until the next call.
+    const ShapedLine& shape(std::u16string_view line);
 
 protected:
     FontMetrics metrics_;
+
+private:
+    std::unordered_map<std::u16string, ShapedLine> lines_;
 };
 
 // FreeType is not thread-safe: every use of a face holds this lock.

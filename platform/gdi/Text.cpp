@@ -11,12 +11,11 @@ using namespace platform::gdi;
 
 namespace {
 
-struct Character {
-    char32_t code = 0;
-    bool underline = false;  // marked by a prefix '&'
+// One line of text as drawn, with the units that a prefix '&' underlines.
+struct Line {
+    std::u16string text;
+    std::vector<size_t> marked;
 };
-
-using Line = std::vector<Character>;
 
 // Splits the text into lines (CR, LF, CR LF and LF CR each end one) unless single_line,
 // and strips prefix ampersands ("&&" is one '&') unless no_prefix.
@@ -28,16 +27,13 @@ std::vector<Line> lines_of(const WCHAR* text, size_t length, bool single_line, b
     lines.emplace_back();
     bool mark_next = false;
     for (size_t i = 0; i < length; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
+        char16_t c = text[i];
         if (!single_line && (c == u'\r' || c == u'\n')) {
             if (i + 1 < length && (text[i + 1] == u'\r' || text[i + 1] == u'\n') && text[i + 1] != c) {
                 ++i;
             }
             lines.emplace_back();
+            mark_next = false;
             continue;
         }
         if (!no_prefix && c == u'&') {
@@ -48,18 +44,13 @@ std::vector<Line> lines_of(const WCHAR* text, size_t length, bool single_line, b
                 continue;
             }
         }
-        lines.back().push_back({c, mark_next});
+        if (mark_next) {
+            lines.back().marked.push_back(lines.back().text.size());
+        }
+        lines.back().text.push_back(c);
         mark_next = false;
     }
     return lines;
-}
-
-int width_of(FontFace& face, const Line& line) {
-    int width = 0;
-    for (const Character& c : line) {
-        width += face.glyph(c.code).advance;
-    }
-    return width;
 }
 
 uint32_t blend(uint32_t dest, uint32_t color, uint32_t a) {
@@ -178,7 +169,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     if (format & DT_CALCRECT) {
         int widest = 0;
         for (const Line& line : lines) {
-            widest = std::max(widest, width_of(*face, line));
+            widest = std::max(widest, face->shape(line.text).layout.width);
         }
         rect->right = rect->left + widest;
         rect->bottom = rect->top + total_height;
@@ -191,8 +182,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
     int box_height = rect->bottom - rect->top;
     int result = total_height;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        int width = width_of(*face, line);
+        const ShapedLine& shaped = face->shape(lines[i].text);
+        int width = shaped.layout.width;
         int x = rect->left;
         if (format & DT_CENTER) {
             x = rect->left + (box_width - width) / 2;
@@ -212,14 +203,12 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         }
         int baseline = y + m.ascent;
         int underline_y = baseline + (m.descent > 1 ? 1 : 0);
-        int pen = x;
-        for (const Character& c : line) {
-            const Glyph& g = face->glyph(c.code);
-            painter.glyph(g, pen + g.left, baseline - g.top);
-            if (c.underline) {
-                painter.underline(pen, underline_y, g.advance);
-            }
-            pen += g.advance;
+        for (const PlacedGlyph& g : shaped.glyphs) {
+            painter.glyph(*g.image, x + g.x + g.image->left, baseline - g.y - g.image->top);
+        }
+        for (size_t unit : lines[i].marked) {
+            const platform::CharacterPlace& place = shaped.layout.places[unit];
+            painter.underline(x + place.left, underline_y, place.right - place.left);
         }
         if (m.underline) {
             painter.underline(x, underline_y, width);

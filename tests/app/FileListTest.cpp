@@ -11,6 +11,7 @@
 #include "app/FileList.h"
 #include "base/Path.h"
 #include "tests/app/support/AppControls.h"
+#include "tests/fixtures/Ink.h"
 
 using app::FileList;
 using app::FileListItem;
@@ -373,4 +374,35 @@ TEST_F(FileListTest, EachRowShowsItsIconCentredAndItsName) {
     }
     // Below the last row nothing is drawn.
     EXPECT_EQ(canvas.runs(100 + 70, 0, 200), "grey*200");
+}
+
+// Arabic names are drawn as they are written: the three teeth of "سسس" joined into one stroke
+// (as many strokes as the one letter "س" makes, the extension beside it alike), and in
+// "ا سسس", read first, the alef stands right of the word.
+TEST_F(FileListTest, ArabicNamesAreDrawnJoinedAndRightToLeft) {
+    for (const char* name : {"Music/س.wav", "Music/سسس.wav", "Music/ا سسس.wav"}) make(name);
+    list->set_folder(u"\\Music");
+    list->set_selected(0);
+    Canvas canvas;
+    canvas.paint(*list);
+    // The name column of a row, as strokes of dark ink on the row's white.
+    const auto strokes = [&](const std::u16string& name) {
+        const std::vector<FileListItem>& items = list->items();
+        const auto it = std::find_if(items.begin(), items.end(), [&](const FileListItem& i) { return i.name == name; });
+        EXPECT_NE(it, items.end()) << narrow(name);
+        const int top = 100 + 20 * int(it - items.begin());
+        return fixtures::ink_pieces(24, top, 176, 20, [&](int x, int y) {
+            const uint32_t rgb = canvas.at(x, y);
+            return ((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) < 3 * 128;
+        });
+    };
+    const auto one = strokes(u"س.wav");
+    const auto three = strokes(u"سسس.wav");
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(three.size(), one.size());
+    const auto phrase = strokes(u"ا سسس.wav");
+    ASSERT_EQ(phrase.size(), one.size() + 1);
+    const fixtures::InkPiece& alef = phrase.back();
+    EXPECT_GT(alef.height(), 3 * alef.width()) << "the rightmost stroke is the alef";
+    for (size_t i = 0; i + 1 < phrase.size(); ++i) EXPECT_LT(phrase[i].right, alef.left);
 }

@@ -177,22 +177,8 @@ void ControlEditImpl::measure() {
     const std::u16string shown = shown_text();
     FontRep* font = fonts_[text_state()].rep();
     if (measured_ && shown == measured_text_ && font == measured_font_) return;
-    // Advances add up, so each character is measured once; a surrogate pair is measured whole,
-    // its width counted at its second half.
-    const Font& f = fonts_[text_state()];
-    offsets_.assign(shown.size(), 0);
-    int32_t x = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const bool pair = is_high_surrogate(shown[i]) && i + 1 < shown.size() && is_low_surrogate(shown[i + 1]);
-        if (pair) {
-            offsets_[i] = x;
-            x += f.measure_text(std::u16string_view(shown).substr(i, 2)).x;
-            offsets_[++i] = x;
-        } else {
-            x += f.measure_text(std::u16string_view(shown).substr(i, 1)).x;
-            offsets_[i] = x;
-        }
-    }
+    // Laid out whole, as it is drawn: shaped, and in the order it is read.
+    layout_ = fonts_[text_state()].layout_line(shown);
     measured_text_ = shown;
     measured_font_ = font;
     measured_ = true;
@@ -200,19 +186,12 @@ void ControlEditImpl::measure() {
 
 int32_t ControlEditImpl::x_of(int32_t position) {
     measure();
-    const int32_t n = std::min(position, static_cast<int32_t>(offsets_.size()));
-    return n > 0 ? offsets_[size_t(n - 1)] : 0;
+    return layout_.caret_x(position);
 }
 
 int32_t ControlEditImpl::hit_index(Point point) {
     measure();
-    const int32_t x = std::max(0, point.x - get_position().x - border_min_.x - scroll_);
-    const int32_t n = std::min(length_of(text_), static_cast<int32_t>(offsets_.size()));
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t before = i > 0 ? offsets_[size_t(i - 1)] : 0;
-        if (x < (before + offsets_[size_t(i)]) / 2) return boundary(i, false);
-    }
-    return boundary(n, false);
+    return boundary(layout_.position_at(point.x - get_position().x - border_min_.x - scroll_), false);
 }
 
 int32_t ControlEditImpl::boundary(int32_t position, bool forward) const {
@@ -549,7 +528,7 @@ void ControlEditImpl::paint_text(Painter& painter) {
     const Point inner_position = get_position() + border_min_;
     const Point inner_size = get_size() - border_min_ - border_max_;
     const int32_t usable = inner_size.x - caret_width_;
-    const int32_t full = x_of(length_of(shown));
+    const int32_t full = layout_.width;
     if (scroll_ + full < usable) scroll_ = usable - full;
     if (scroll_ > 0) scroll_ = 0;
     const int32_t caret_x = scroll_ + x_of(caret_);
@@ -563,37 +542,56 @@ void ControlEditImpl::paint_text(Painter& painter) {
     const int32_t low = std::min(anchor_, caret_);
     const int32_t high = std::max(anchor_, caret_);
     const int32_t left = inner_position.x + scroll_;
+    const int32_t inner_right = inner_position.x + inner_size.x;
     painter.push_clip(inner_position, inner_size);
+    paint_selection(painter, inner_position, inner_size, caret_shows);
 
-    int32_t span_start = left + x_of(low);
-    int32_t span_end = left + x_of(high);
-    if (caret_shows) {
-        // The caret is the selection's one extra column, or the gap at its start.
-        if (caret_ >= anchor_) {
-            span_end += caret_width_;
-        } else {
-            span_start += caret_width_;
-        }
-    }
-    if (span_end > span_start) pictures_[SELECTION].draw(painter, {span_start, inner_position.y}, {span_end - span_start, inner_size.y});
-
-    // Runs that change colour at the selection's ends; they meet at the caret.
+    // The text is drawn whole, so that its letters stay joined, in the state's colour outside
+    // the selection's pieces and in the selection's colour inside them.
     const Color normal = colors_[state];
     const Color selected = is_focused() ? selection_focused_color_ : selection_color_;
-    const int32_t length = length_of(shown);
-    const int32_t cuts[] = {0, low, high, length};
-    const int32_t inner_right = inner_position.x + inner_size.x;
-    for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
-        const int32_t from = cuts[i];
-        const int32_t to = cuts[i + 1];
-        if (to <= from) continue;
-        const int32_t x = left + x_of(from);
-        const int32_t end = left + x_of(to);
-        if (end <= inner_position.x || x >= inner_right) continue;
-        font.draw_text(painter, i == 1 ? selected : normal, std::u16string_view(shown).substr(size_t(from), size_t(to - from)),
-                       {x, inner_position.y}, {std::max(end, inner_right) - x, inner_size.y}, h_left, v_centre);
+    const auto draw_within = [&](int32_t from, int32_t to, Color color) {
+        if (to <= from) return;
+        painter.push_clip({from, inner_position.y}, {to - from, inner_size.y});
+        font.draw_text(painter, color, shown, {left, inner_position.y}, {std::max(full, inner_right - left), inner_size.y}, h_left,
+                       v_centre);
+        painter.pop_clip();
+    };
+    int32_t unselected_from = inner_position.x;
+    for (const platform::Span& span : layout_.spans(low, high)) {
+        draw_within(unselected_from, left + span.left, normal);
+        draw_within(left + span.left, left + span.right, selected);
+        unselected_from = std::max(unselected_from, left + span.right);
     }
+    draw_within(unselected_from, inner_right, normal);
     painter.pop_clip();
+}
+
+void ControlEditImpl::paint_selection(Painter& painter, Point inner_position, Point inner_size, bool caret_shows) {
+    const int32_t left = inner_position.x + scroll_;
+    std::vector<platform::Span> pieces = layout_.spans(std::min(anchor_, caret_), std::max(anchor_, caret_));
+    for (platform::Span& piece : pieces) {
+        piece.left += left;
+        piece.right += left;
+    }
+    if (caret_shows) {
+        // The caret is a gap where it stands inside the selection, else one more column of it.
+        const int32_t x = left + x_of(caret_);
+        auto inside = std::find_if(pieces.begin(), pieces.end(), [&](const platform::Span& p) { return p.left <= x && x < p.right; });
+        if (inside != pieces.end()) {
+            const platform::Span after{x + caret_width_, inside->right};
+            inside->right = x;
+            if (after.right > after.left) pieces.insert(std::next(inside), after);
+        } else {
+            pieces.push_back({x, x + caret_width_});
+            platform::join_spans(pieces);
+        }
+    }
+    for (const platform::Span& piece : pieces) {
+        if (piece.right > piece.left) {
+            pictures_[SELECTION].draw(painter, {piece.left, inner_position.y}, {piece.right - piece.left, inner_size.y});
+        }
+    }
 }
 
 }  // namespace skinner

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/TextLayout.h"
 #include "ui/forms/Control.h"
 #include "ui/edit/ControlEditNative.h"
 #include "ui/menus/MenuItem.h"
@@ -85,9 +86,10 @@ private:
     // The clipboard holds text that a paste would insert.
     static bool clipboard_has_text();
 
-    // The text as shown, and the x of each character boundary in it, measured when stale.
+    // The text as shown, and where each of its characters stands, laid out when stale.
     std::u16string shown_text() const;
     void measure();
+    // Where the caret at a position stands, from the text's left edge.
     int32_t x_of(int32_t position);
     int32_t hit_index(Point point);
     // A position inside a surrogate pair moves to the pair's start (or end, going forward).
@@ -110,6 +112,7 @@ private:
     void edited(std::u16string text, int32_t position);
     void open_context_menu(Point point);
     void paint_text(Painter& painter);
+    void paint_selection(Painter& painter, Point inner_position, Point inner_size, bool caret_shows);
 
     std::unique_ptr<EditImplementation> implementation_;
     std::array<Picture, 7> pictures_;
@@ -130,8 +133,8 @@ private:
     bool selecting_ = false;
     bool readonly_ = false;
     int32_t scroll_ = 0;
-    // offsets_[i]: the width of the first i + 1 characters of measured_text_ in measured_font_.
-    std::vector<int32_t> offsets_;
+    // measured_text_ as measured_font_ lays it out.
+    platform::LineLayout layout_;
     std::u16string measured_text_;
     FontRep* measured_font_ = nullptr;
     bool measured_ = false;

@@ -195,12 +195,20 @@ void FontRep::draw_text_ellipsis(Painter& painter, Color color, std::u16string_v
             lo = n;
         }
     }
-    if (lo > 0 && text[lo - 1] >= 0xD800 && text[lo - 1] < 0xDC00) {
-        --lo;  // never split a surrogate pair
-    }
+    // Never cut a cluster (a letter with its marks, a surrogate pair) apart.
+    lo = size_t(layout_line(text).cluster_start(int(lo)));
     std::u16string shortened(text.substr(0, lo));
     shortened += ellipsis;
     draw_text(painter, color, shortened, position, size, h_alignment, v_alignment);
+}
+
+platform::LineLayout FontRep::layout_line(std::u16string_view text) const {
+    ScreenDC screen;
+    HGDIOBJ old = SelectObject(screen.dc(), font_);
+    platform::LineLayout layout;
+    platform::layout_line(screen.dc(), text, layout);
+    SelectObject(screen.dc(), old);
+    return layout;
 }
 
 void draw_text_in_rect(HFONT font, Painter& painter, Color color, std::u16string_view text, Point position,
@@ -294,6 +302,13 @@ void Font::draw_text_ellipsis(Painter& painter, Color color, std::u16string_view
     if (rep()) {
         rep()->draw_text_ellipsis(painter, color, text, position, size, h_alignment, v_alignment);
     }
+}
+
+platform::LineLayout Font::layout_line(std::u16string_view text) const {
+    if (rep()) return rep()->layout_line(text);
+    platform::LineLayout layout;
+    layout.places.assign(text.size(), platform::CharacterPlace{});
+    return layout;
 }
 
 SharedFont::SharedFont(const FontSpec& spec) : spec_(spec) {

@@ -9,6 +9,7 @@
 
 #include "base/SharedPtr.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TextLayout.h"
 #include "ui/graphics/Color.h"
 #include "ui/graphics/Point.h"
 
@@ -60,6 +61,8 @@ public:
     // As draw_text, shortened with a trailing U+2026 when wider than the rectangle.
     void draw_text_ellipsis(Painter& painter, Color color, std::u16string_view text, Point position, Point size,
                             int h_alignment, int v_alignment) const;
+    // Where draw_text puts each character of one line, from the line's left edge.
+    platform::LineLayout layout_line(std::u16string_view text) const;
 
 private:
     HFONT font_ = nullptr;
@@ -97,6 +100,8 @@ public:
                    int h_alignment, int v_alignment) const;
     void draw_text_ellipsis(Painter& painter, Color color, std::u16string_view text, Point position, Point size,
                             int h_alignment, int v_alignment) const;
+    // Every character without room without a font.
+    platform::LineLayout layout_line(std::u16string_view text) const;
 
 private:
     void take(const Font& other);

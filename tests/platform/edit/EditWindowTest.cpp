@@ -489,6 +489,54 @@ TEST_F(EditWindow, JapaneseTextIsSelectedAndTappedWhereItIsDrawn) {
     }
 }
 
+// In a name that mixes directions the caret moves through the text in the order it is read and
+// stands where that position shows: through "Song " to the right, through the Arabic word to
+// the left, then on from the word's right end through ".mp3"; a tap where a caret stands puts
+// the caret at that position.
+TEST_F(EditWindow, TheCaretGoesThroughAMixedNameWhereEachPositionShows) {
+    const std::u16string name = u"Song أغنية.mp3";
+    // The caret's column: where the focused edit differs from the same edit without the focus.
+    auto caret_column = [&](int position) {
+        start_with(name, position, position);
+        std::vector<uint32_t> focused = h::screen_pixels();
+        SetFocus(parent);
+        pump();
+        std::vector<uint32_t> unfocused = h::screen_pixels();
+        SetFocus(edit);
+        pump();
+        RECT r;
+        GetWindowRect(edit, &r);
+        const int width = platform::device_profile().screen_width;
+        for (LONG x = r.left; x < r.right; ++x) {
+            for (LONG y = r.top; y < r.bottom; ++y) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                if (focused[i] != unfocused[i]) return static_cast<int>(x - r.left);
+            }
+        }
+        return -1;
+    };
+    std::vector<int> x;
+    start_with(name, 0, 0);
+    for (int p = 0; p <= 14; ++p) {
+        EXPECT_EQ(selection(), std::make_pair(p, p));
+        x.push_back(caret_column(p));
+        start_with(name, p, p);
+        perform(key(VK_RIGHT));
+    }
+    std::string shown;
+    for (int v : x) shown += std::to_string(v) + " ";
+    for (int p = 1; p <= 5; ++p) EXPECT_LT(x[p - 1], x[p]) << shown;
+    for (int p = 7; p <= 9; ++p) EXPECT_GT(x[p - 1], x[p]) << shown;
+    EXPECT_LT(x[5], x[9]) << "the word lies after \"Song \": " << shown;
+    EXPECT_GT(x[10], x[6]) << "after the word the caret stands at its right end: " << shown;
+    for (int p = 11; p <= 14; ++p) EXPECT_LT(x[p - 1], x[p]) << shown;
+    for (int p = 0; p <= 14; ++p) {
+        start_with(name, 0, 0);
+        tap_at(x[p]);
+        EXPECT_EQ(selection(), std::make_pair(p, p)) << "a tap at " << x[p];
+    }
+}
+
 TEST_F(EditWindow, ScrollingKeepsTheCaretInsideTheField) {
     DestroyWindow(edit);
     edit = make_edit(edit_style, 60);

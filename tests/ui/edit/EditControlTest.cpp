@@ -319,6 +319,44 @@ TEST_F(EditPaint, DrawsTheSelectionBehindItsTextAndTheCaretAtItsEnd) {
     EXPECT_EQ(canvas->pixel(26, 26), cyan);
 }
 
+// In a name that mixes directions the caret moves through the text in the order it is read and
+// stands where that position shows; a tap finds the position shown nearest; a selection shows
+// in as many pieces as it covers. The test face draws "Song أغنية.mp3" as 6-pixel boxes with
+// the Arabic word reversed between "Song " and ".mp3".
+TEST_F(EditPaint, TheCaretGoesThroughAMixedNameWhereEachPositionShows) {
+    const std::u16string name = u"Song أغنية.mp3";
+    const int carets[] = {0, 6, 12, 18, 24, 30, 54, 48, 42, 36, 60, 66, 72, 78, 84};
+    const auto cyan_columns = [&] {
+        std::vector<int> columns;
+        for (int x = text_left; x < 106; ++x) {
+            if (canvas->pixel(x, 26) == cyan) columns.push_back(x - text_left);
+        }
+        return columns;
+    };
+    prepare(form.name, name, 0, 0);
+    for (int p = 0; p <= 14; ++p) {
+        paint_name();
+        EXPECT_EQ(form.name.get_caret(), p);
+        EXPECT_EQ(cyan_columns(), std::vector<int>{carets[p]}) << "position " << p;
+        act(form.name, "Right");
+    }
+    for (int p = 0; p <= 14; ++p) {
+        act(form.name, "tap " + std::to_string(carets[p]));
+        EXPECT_EQ(form.name.get_caret(), p) << "a tap at " << carets[p];
+    }
+    act(form.name, "tap 58");
+    EXPECT_EQ(form.name.get_caret(), 10) << "the word's right end, where \".mp3\" begins";
+
+    // From "g" into the word: "g " and the word's first two letters, at its right end; the
+    // caret after them is a gap at their left.
+    prepare(form.name, name, 3, 7);
+    paint_name();
+    std::vector<int> expected;
+    for (int x = 18; x < 30; ++x) expected.push_back(x);
+    for (int x = 49; x < 60; ++x) expected.push_back(x);
+    EXPECT_EQ(cyan_columns(), expected);
+}
+
 TEST_F(EditPaint, LooksFollowTheState) {
     form.other.set_text(u"ab");
     Canvas plain;

@@ -1,0 +1,240 @@
+// Laying out a line: bidirectional levels (FriBidi), runs by face, level and script, shaping
+// each run (the font's RunShaper), visual order of the runs, and each character's place.
+#include "platform/gdi/Shaping.h"
+
+#include <fribidi.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <map>
+
+namespace platform::gdi {
+
+namespace {
+
+struct CodePoint {
+    char32_t c = 0;
+    size_t unit = 0;
+    size_t units = 1;
+};
+
+std::vector<CodePoint> code_points_of(std::u16string_view text) {
+    std::vector<CodePoint> out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        char32_t c = code_point_at(text, i, units);
+        out.push_back({c, i, units});
+        i += units;
+    }
+    return out;
+}
+
+// Below the Hebrew block no character runs right to left or changes the direction of others.
+bool may_run_right_to_left(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t u) { return u >= 0x0590; });
+}
+
+// The embedding level of each character (odd: right to left); whether the text runs right to
+// left, by its first strong character.
+bool levels_of(const std::vector<CodePoint>& points, bool mixed, std::vector<int>& levels) {
+    levels.assign(points.size(), 0);
+    if (!mixed || points.empty()) {
+        return false;
+    }
+    const auto n = static_cast<FriBidiStrIndex>(points.size());
+    std::vector<FriBidiChar> chars(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        chars[i] = points[i].c;
+    }
+    std::vector<FriBidiCharType> types(points.size());
+    std::vector<FriBidiBracketType> brackets(points.size());
+    std::vector<FriBidiLevel> resolved(points.size());
+    fribidi_get_bidi_types(chars.data(), n, types.data());
+    fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+    FriBidiParType base = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, resolved.data()) == 0) {
+        return false;
+    }
+    // Resets the white space at the line's end to the text's own level.
+    if (fribidi_reorder_line(0, types.data(), n, 0, base, resolved.data(), nullptr, nullptr) == 0) {
+        return false;
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        levels[i] = resolved[i];
+    }
+    return FRIBIDI_IS_RTL(base) != 0;
+}
+
+// Each character's script, with characters common to all scripts (spaces, digits,
+// punctuation) and marks taking the script of the text around them.
+std::vector<uint32_t> scripts_of(const std::vector<CodePoint>& points) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<uint32_t> scripts(points.size(), HB_SCRIPT_COMMON);
+    uint32_t last = HB_SCRIPT_INVALID;
+    size_t pending = 0;  // characters at the start still waiting for a script
+    for (size_t i = 0; i < points.size(); ++i) {
+        hb_script_t s = hb_unicode_script(unicode, points[i].c);
+        bool real = s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
+        if (real) {
+            if (last == HB_SCRIPT_INVALID) {
+                std::fill(scripts.begin() + static_cast<ptrdiff_t>(pending), scripts.begin() + static_cast<ptrdiff_t>(i), uint32_t(s));
+            }
+            last = s;
+        }
+        if (last == HB_SCRIPT_INVALID) {
+            continue;
+        }
+        scripts[i] = last;
+    }
+    return scripts;
+}
+
+std::vector<TextRun> runs_of(const std::vector<CodePoint>& points, const std::vector<int>& levels, RunShaper& shaper) {
+    std::vector<uint32_t> scripts = scripts_of(points);
+    std::vector<TextRun> runs;
+    int previous_face = -1;
+    for (size_t i = 0; i < points.size(); ++i) {
+        int face = shaper.face_for(points[i].c, previous_face);
+        previous_face = face;
+        if (!runs.empty()) {
+            TextRun& last = runs.back();
+            if (last.face == face && last.level == levels[i] && last.script == scripts[i]) {
+                last.count += points[i].units;
+                continue;
+            }
+        }
+        runs.push_back({points[i].unit, points[i].units, face, levels[i], scripts[i]});
+    }
+    return runs;
+}
+
+// The runs left to right: from the highest level down to the lowest odd one, each stretch of
+// runs at that level or above is turned round (a run's own glyphs come in visual order).
+std::vector<size_t> visual_order(const std::vector<TextRun>& runs) {
+    std::vector<size_t> order(runs.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    int highest = 0;
+    int lowest_odd = 1 << 8;
+    for (const TextRun& r : runs) {
+        highest = std::max(highest, r.level);
+        if (r.level & 1) {
+            lowest_odd = std::min(lowest_odd, r.level);
+        }
+    }
+    for (int level = highest; level >= lowest_odd; --level) {
+        for (size_t i = 0; i < order.size();) {
+            if (runs[order[i]].level < level) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < order.size() && runs[order[end]].level >= level) {
+                ++end;
+            }
+            std::reverse(order.begin() + static_cast<ptrdiff_t>(i), order.begin() + static_cast<ptrdiff_t>(end));
+            i = end;
+        }
+    }
+    return order;
+}
+
+// Gives the units of one run their places: each cluster's columns are shared out among its
+// characters in the run's direction.
+void place_run(std::u16string_view line, const TextRun& run, const std::vector<RunGlyph>& glyphs, const std::vector<int>& pens,
+               std::vector<CharacterPlace>& places) {
+    std::map<int, Span> clusters;
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        int left = pens[k];
+        int right = pens[k] + std::max(0, glyphs[k].advance);
+        auto [it, added] = clusters.try_emplace(glyphs[k].cluster, Span{left, right});
+        if (!added) {
+            it->second.left = std::min(it->second.left, left);
+            it->second.right = std::max(it->second.right, right);
+        }
+    }
+    const int run_end = static_cast<int>(run.offset + run.count);
+    for (auto it = clusters.begin(); it != clusters.end(); ++it) {
+        auto next = std::next(it);
+        const int from = std::max(it->first, static_cast<int>(run.offset));
+        const int to = next == clusters.end() ? run_end : std::min(next->first, run_end);
+        std::vector<std::pair<int, int>> characters;  // unit and units of each character
+        for (int u = from; u < to;) {
+            size_t units = 1;
+            code_point_at(line, static_cast<size_t>(u), units);
+            characters.emplace_back(u, static_cast<int>(units));
+            u += static_cast<int>(units);
+        }
+        const Span span = it->second;
+        const int n = static_cast<int>(characters.size());
+        const int width = span.right - span.left;
+        for (int k = 0; k < n; ++k) {
+            int a = span.left + width * k / n;
+            int b = span.left + width * (k + 1) / n;
+            if (run.right_to_left()) {
+                a = span.right - width * (k + 1) / n;
+                b = span.right - width * k / n;
+            }
+            for (int u = 0; u < characters[size_t(k)].second; ++u) {
+                CharacterPlace& p = places[size_t(characters[size_t(k)].first + u)];
+                p.left = a;
+                p.right = b;
+                p.right_to_left = run.right_to_left();
+                p.cluster_start = k == 0 && u == 0;
+                p.pair_second = u > 0;
+            }
+        }
+    }
+    // A unit before the run's first cluster (a shaper that reports none for it) takes no room.
+    const int start_x = glyphs.empty() ? 0 : pens.front();
+    const int first = clusters.empty() ? run_end : std::max(clusters.begin()->first, static_cast<int>(run.offset));
+    for (int u = static_cast<int>(run.offset); u < first; ++u) {
+        places[size_t(u)] = CharacterPlace{start_x, start_x, run.right_to_left(), u == static_cast<int>(run.offset)};
+    }
+}
+
+}  // namespace
+
+char32_t code_point_at(std::u16string_view text, size_t index, size_t& units) {
+    char32_t c = text[index];
+    units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && index + 1 < text.size() && text[index + 1] >= 0xDC00 && text[index + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[index + 1]) - 0xDC00);
+        units = 2;
+    }
+    return c;
+}
+
+ShapedLine shape_line(std::u16string_view line, RunShaper& shaper) {
+    ShapedLine shaped;
+    LineLayout& layout = shaped.layout;
+    layout.places.assign(line.size(), CharacterPlace{});
+    std::vector<CodePoint> points = code_points_of(line);
+    std::vector<int> levels;
+    layout.right_to_left = levels_of(points, may_run_right_to_left(line), levels);
+    std::vector<TextRun> runs = runs_of(points, levels, shaper);
+
+    int pen = 0;
+    std::vector<RunGlyph> glyphs;
+    std::vector<int> pens;
+    for (size_t index : visual_order(runs)) {
+        const TextRun& run = runs[index];
+        glyphs.clear();
+        shaper.shape_run(line, run, glyphs);
+        pens.clear();
+        for (const RunGlyph& g : glyphs) {
+            pens.push_back(pen);
+            if (g.image) {
+                shaped.glyphs.push_back({g.image, pen + g.x_offset, g.y_offset});
+            }
+            pen += g.advance;
+        }
+        place_run(line, run, glyphs, pens, layout.places);
+    }
+    layout.width = pen;
+    return shaped;
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,55 @@
+#pragma once
+// Where DrawTextW puts each character of one line (DT_SINGLELINE | DT_NOPREFIX) in a DC's font:
+// the text shaped in its faces and laid out in the order it is read, so that an edit can put
+// its caret, its selection and the pen's taps where the text shows.
+#include <string_view>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace platform {
+
+// One UTF-16 unit of the text: the columns it draws, from the line's left edge (a cluster of
+// several characters, such as a consonant with its vowel sign, is shared out among them in
+// the reading direction; both halves of a surrogate pair have the same place).
+struct CharacterPlace {
+    int left = 0;
+    int right = 0;
+    bool right_to_left = false;
+    // False inside a cluster or a surrogate pair: text cut there would break what is drawn.
+    bool cluster_start = true;
+    // The second half of a surrogate pair: no position stands before it.
+    bool pair_second = false;
+};
+
+struct Span {
+    int left = 0;
+    int right = 0;
+};
+
+// Sorts the spans left to right and makes those that touch or overlap one.
+void join_spans(std::vector<Span>& spans);
+
+struct LineLayout {
+    int width = 0;
+    // The text's direction, taken from its first strong character (left to right without one).
+    bool right_to_left = false;
+    std::vector<CharacterPlace> places;  // one per UTF-16 unit
+
+    int length() const { return static_cast<int>(places.size()); }
+    // Where a caret at a position (0 to the length) stands: after the character before it when
+    // that character runs in the text's direction (or ends the text), else before the
+    // character after it.
+    int caret_x(int position) const;
+    // The position whose caret stands nearest to x (the later one of two as near).
+    int position_at(int x) const;
+    // The columns that the characters [from, to) cover, left to right, touching ones joined.
+    std::vector<Span> spans(int from, int to) const;
+    // The position itself when text may be cut there, else the start of its cluster.
+    int cluster_start(int position) const;
+};
+
+// False without a DC; the DC's font draws it (the stock font when none is selected).
+bool layout_line(HDC dc, std::u16string_view text, LineLayout& layout);
+
+}  // namespace platform
