@@ -6,7 +6,6 @@
 #include <tremor/ivorbisfile.h>
 
 #include "audio/PositionMath.h"
-#include "audio/VorbisSetupCheck.h"
 
 namespace audio {
 
@@ -18,54 +17,61 @@ constexpr int kMaxFramesPerRead = 8192;
 constexpr int kMaxHolesPerRead = 64;
 constexpr int kMaxFailedReads = 8;
 
-skinner::File& file_of(void* source) { return *static_cast<skinner::File*>(source); }
+FileReaderVorbis::View& view_of(void* source) { return *static_cast<FileReaderVorbis::View*>(source); }
 
 size_t vorbis_read(void* ptr, size_t size, size_t count, void* source) {
-    if (size == 0 || count == 0) {
+    const FileReaderVorbis::View& view = view_of(source);
+    const uint32_t position = view.file->position();
+    if (size == 0 || count == 0 || position >= view.end) {
         return 0;
     }
-    const size_t wanted = std::min<size_t>(size * count, UINT32_MAX);
-    return file_of(source).read(ptr, static_cast<uint32_t>(wanted)) / size;
+    const size_t wanted = std::min<size_t>(size * count, view.end - position);
+    return view.file->read(ptr, static_cast<uint32_t>(wanted)) / size;
 }
 
 int vorbis_seek(void* source, ogg_int64_t offset, int whence) {
-    skinner::File& file = file_of(source);
-    int64_t base = 0;
+    const FileReaderVorbis::View& view = view_of(source);
+    int64_t base = view.begin;
     if (whence == SEEK_CUR) {
-        base = file.position();
+        base = view.file->position();
     } else if (whence == SEEK_END) {
-        base = file.size();
+        base = view.end;
     } else if (whence != SEEK_SET) {
         return -1;
     }
     const int64_t target = base + offset;
-    if (target < 0 || target > UINT32_MAX) {
+    if (target < view.begin || target > view.end) {
         return -1;
     }
-    return file.seek(static_cast<uint32_t>(target)) ? 0 : -1;
+    return view.file->seek(static_cast<uint32_t>(target)) ? 0 : -1;
 }
 
 int vorbis_close(void*) {
     return 0;  // the reader closes its File
 }
 
-long vorbis_tell(void* source) { return static_cast<long>(file_of(source).position()); }
+long vorbis_tell(void* source) {
+    const FileReaderVorbis::View& view = view_of(source);
+    return static_cast<long>(view.file->position()) - view.begin;
+}
 
 }  // namespace
 
 FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0), vf_(std::make_unique<OggVorbis_File>()) {
-    // Only a file that starts with a page of a Vorbis stream is one; any other would be
-    // searched for a page, and an MP3 with an Ogg stream behind it taken for the Ogg.
-    if (!file_.is_open() || !vorbis_headers_sound(file_, 0)) {
+    if (!file_.is_open()) {
         return;
     }
+    const std::optional<VorbisLinks> links = find_vorbis_links(file_);
+    if (!links || links->rate < kMinSampleRate || links->rate > kMaxSampleRate) {
+        return;
+    }
+    view_ = {&file_, links->begin, links->end};
     const ov_callbacks callbacks = {vorbis_read, vorbis_seek, vorbis_close, vorbis_tell};
-    if (ov_open_callbacks(&file_, vf_.get(), nullptr, 0, callbacks) != 0) {
+    if (!file_.seek(view_.begin) || ov_open_callbacks(&view_, vf_.get(), nullptr, 0, callbacks) != 0) {
         return;
     }
     info_ = ov_info(vf_.get(), -1);
-    if (!later_links_sound() || info_ == nullptr || info_->channels <= 0 || info_->rate < kMinSampleRate ||
-        info_->rate > kMaxSampleRate) {
+    if (info_ == nullptr || !decoder_sees(*links)) {
         ov_clear(vf_.get());
         info_ = nullptr;
         return;
@@ -82,12 +88,15 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0),
     position_ = landed_position();
 }
 
-bool FileReaderVorbis::later_links_sound() {
-    // Each link of a chained file has headers of its own, which the library has read while
-    // opening; nothing is decoded before the first read.
-    for (int link = 1; link < vf_->links; ++link) {
-        const ogg_int64_t offset = vf_->offsets[link];
-        if (offset < 0 || offset > UINT32_MAX || !vorbis_headers_sound(file_, static_cast<uint32_t>(offset))) {
+bool FileReaderVorbis::decoder_sees(const VorbisLinks& links) {
+    // The links the library found are the ones checked, each of the first link's format.
+    if (static_cast<size_t>(vf_->links) != links.starts.size()) {
+        return false;
+    }
+    for (int link = 0; link < vf_->links; ++link) {
+        const vorbis_info* info = ov_info(vf_.get(), link);
+        if (vf_->offsets[link] != links.starts[static_cast<size_t>(link)] - links.begin || info == nullptr ||
+            info->rate != links.rate || info->channels != links.channels) {
             return false;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "audio/AudioFormat.h"
 #include "audio/AudioReader.h"
+#include "audio/VorbisSetupCheck.h"
 #include "base/File.h"
 
 struct OggVorbis_File;
@@ -28,11 +29,19 @@ public:
     void seek(int position) override;
     void read(AudioBlock& out, int frames) override;
 
+    // The part of the file the decoder is given (see find_vorbis_links).
+    struct View {
+        skinner::File* file = nullptr;
+        uint32_t begin = 0;
+        uint32_t end = 0;
+    };
+
 private:
-    bool later_links_sound();
+    bool decoder_sees(const VorbisLinks& links);
     int landed_position();
 
     skinner::File file_;
+    View view_;
     std::unique_ptr<OggVorbis_File> vf_;
     vorbis_info* info_ = nullptr;
     int bitrate_ = 0;

@@ -1,78 +1,66 @@
 #include "audio/OggPage.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 
 namespace audio {
 
 namespace {
 
-constexpr size_t kChecksumAt = 22;
-
-uint32_t read_le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// CRC-32 with the polynomial 0x04c11db7, most significant bit first, no reflection and
-// no final inversion.
-constexpr std::array<uint32_t, 256> make_crc_table() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t r = i << 24;
-        for (int bit = 0; bit < 8; ++bit) {
-            r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
-        }
-        table[i] = r;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
+constexpr uint32_t kReadChunk = 64 << 10;
 
 }  // namespace
 
-bool starts_with_ogg_capture(std::span<const uint8_t> bytes) {
-    return bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
+OggPageReader::OggPageReader(skinner::File& file, uint32_t begin, uint32_t end)
+    : file_(file), next_read_(begin), end_(end), position_(begin) {
+    ogg_sync_init(&sync_);
 }
 
-std::optional<OggPageHeader> parse_ogg_page_header(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kOggHeaderSize || !starts_with_ogg_capture(bytes)) {
-        return std::nullopt;
+OggPageReader::~OggPageReader() { ogg_sync_clear(&sync_); }
+
+bool OggPageReader::read_more() {
+    const uint32_t wanted = std::min(kReadChunk, end_ - std::min(end_, next_read_));
+    if (wanted == 0 || !file_.seek(next_read_)) {
+        return false;
     }
-    OggPageHeader header;
-    header.version = bytes[4];
-    header.flags = bytes[5];
-    header.serial = read_le32(&bytes[14]);
-    header.sequence = read_le32(&bytes[18]);
-    header.stored_checksum = read_le32(&bytes[kChecksumAt]);
-    header.segments = bytes[26];
-    header.header_size = kOggHeaderSize + header.segments;
-    if (bytes.size() < header.header_size) {
-        return std::nullopt;
+    char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(wanted));
+    const uint32_t got = buffer != nullptr ? file_.read(buffer, wanted) : 0;
+    if (got == 0) {
+        return false;
     }
-    for (size_t i = 0; i < header.segments; ++i) {
-        header.body_size += bytes[kOggHeaderSize + i];
-    }
-    return header;
+    ogg_sync_wrote(&sync_, static_cast<long>(got));
+    next_read_ += got;
+    return true;
 }
 
-uint32_t ogg_page_checksum(std::span<const uint8_t> page) {
-    uint32_t crc = 0;
-    for (size_t i = 0; i < page.size(); ++i) {
-        const uint8_t byte = i >= kChecksumAt && i < kChecksumAt + 4 ? 0 : page[i];
-        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ byte) & 0xFF];
+bool OggPageReader::next(ogg_page& page, uint32_t& offset, uint32_t max_gap) {
+    uint32_t gap = 0;
+    for (;;) {
+        const long step = ogg_sync_pageseek(&sync_, &page);
+        if (step > 0) {
+            offset = position_;
+            position_ += static_cast<uint32_t>(step);
+            return true;
+        }
+        if (step < 0) {
+            // Bytes that are not a page, or a page whose checksum is false.
+            const auto skipped = static_cast<uint32_t>(-step);
+            position_ += skipped;
+            gap += skipped;
+            if (gap > max_gap) {
+                return false;
+            }
+        } else if (!read_more()) {
+            return false;
+        }
     }
-    return crc;
 }
 
-void set_ogg_page_checksum(std::span<uint8_t> page) {
-    if (page.size() < kOggHeaderSize) {
-        return;
-    }
-    const uint32_t crc = ogg_page_checksum(page);
-    for (size_t i = 0; i < 4; ++i) {
-        page[kChecksumAt + i] = static_cast<uint8_t>(crc >> (8 * i));
-    }
-}
+OggPacketStream::OggPacketStream(int serial) { ogg_stream_init(&state_, serial); }
+
+OggPacketStream::~OggPacketStream() { ogg_stream_clear(&state_); }
+
+bool OggPacketStream::add(ogg_page& page) { return ogg_stream_pagein(&state_, &page) == 0; }
+
+int OggPacketStream::next(ogg_packet& packet) { return ogg_stream_packetout(&state_, &packet); }
 
 }  // namespace audio

@@ -1,40 +1,51 @@
 #pragma once
-// The framing of an Ogg page: its header fields, its length and its checksum.
-#include <cstddef>
+// The pages of an Ogg file as libogg's sync layer finds them (capture pattern, checksum, bytes
+// that are not a page passed over), and the packets of one stream assembled from its pages.
+#include <ogg/ogg.h>
+
 #include <cstdint>
-#include <optional>
-#include <span>
+
+#include "base/File.h"
 
 namespace audio {
 
-constexpr size_t kOggHeaderSize = 27;
-constexpr uint8_t kOggContinued = 0x01;
-constexpr uint8_t kOggFirstPage = 0x02;
+class OggPageReader {
+public:
+    // The pages that start at begin or later and end by end.
+    OggPageReader(skinner::File& file, uint32_t begin, uint32_t end);
+    ~OggPageReader();
+    OggPageReader(const OggPageReader&) = delete;
+    OggPageReader& operator=(const OggPageReader&) = delete;
 
-struct OggPageHeader {
-    uint8_t version = 0;
-    uint8_t flags = 0;
-    uint32_t serial = 0;
-    uint32_t sequence = 0;
-    uint32_t stored_checksum = 0;
-    size_t segments = 0;     // entries of the lacing table that follows the fixed header
-    size_t header_size = 0;  // fixed header and lacing table
-    size_t body_size = 0;    // the sum of the lacing values
+    // The next page with a true checksum and where it starts in the file; false at the end,
+    // or when more than max_gap bytes that are not a page come first.
+    bool next(ogg_page& page, uint32_t& offset, uint32_t max_gap);
 
-    size_t page_size() const { return header_size + body_size; }
+private:
+    bool read_more();
+
+    skinner::File& file_;
+    uint32_t next_read_;
+    uint32_t end_;
+    uint32_t position_;  // the first byte the sync layer has not handed back or passed over
+    ogg_sync_state sync_;
 };
 
-// True when bytes start with the capture pattern "OggS".
-bool starts_with_ogg_capture(std::span<const uint8_t> bytes);
+class OggPacketStream {
+public:
+    explicit OggPacketStream(int serial);
+    ~OggPacketStream();
+    OggPacketStream(const OggPacketStream&) = delete;
+    OggPacketStream& operator=(const OggPacketStream&) = delete;
 
-// The header of the page at the start of bytes; none when the capture pattern is missing or
-// the fixed header and lacing table are not all there (the body need not be).
-std::optional<OggPageHeader> parse_ogg_page_header(std::span<const uint8_t> bytes);
+    // False when the page is not one of this stream's.
+    bool add(ogg_page& page);
+    // 1 with the next whole packet, 0 when it needs more pages, -1 for a packet lost between
+    // pages that do not follow one another.
+    int next(ogg_packet& packet);
 
-// The checksum of a whole page, computed as the format does: with its checksum field as zero.
-uint32_t ogg_page_checksum(std::span<const uint8_t> page);
-
-// Stores the page's computed checksum in its checksum field.
-void set_ogg_page_checksum(std::span<uint8_t> page);
+private:
+    ogg_stream_state state_;
+};
 
 }  // namespace audio

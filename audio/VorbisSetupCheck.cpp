@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
+
+#include <tremor/ivorbiscodec.h>
 
 #include "audio/OggPage.h"
 
@@ -13,67 +15,77 @@ namespace audio {
 namespace {
 
 constexpr uint32_t kCodebookSync = 0x564342;
-// Far beyond any encoder's setup header; a larger one is refused rather than held.
-constexpr size_t kMaxSetupBytes = 16 << 20;
-// Bytes between the header pages that are not a page: beyond these the stream is refused
-// rather than searched to its end.
-constexpr uint32_t kMaxSkippedBytes = 1 << 20;
-constexpr size_t kReadChunk = 64 << 10;
+// The decoder looks this far past a header page for the next one.
+constexpr uint32_t kHeaderPageGap = 65534;
+constexpr uint32_t kAnyGap = UINT32_MAX;
+// The decoder looks back from the file's end this far at a time for its last page.
+constexpr uint32_t kBackwardStep = 65535;
+// A page's header and body at their largest.
+constexpr uint32_t kMaxPageSize = 27 + 255 + 255 * 255;
+// Leading tags followed one after another, at most (real files carry one, seldom two).
+constexpr int kMaxLeadingTags = 8;
 
-// Bits of a packet, least significant bit of each byte first; every read is checked.
-class BitReader {
+// Bits of a packet through libogg's reader, least significant bit of each byte first.
+class PacketBits {
 public:
-    explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-    uint64_t bits_left() const { return bytes_.size() * uint64_t{8} - position_; }
+    explicit PacketBits(std::span<const uint8_t> bytes) {
+        // The reader only reads through the pointer.
+        oggpack_readinit(&buffer_, const_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    }
 
     // n bits (at most 32); false when the packet has fewer left.
     bool read(int n, uint32_t& value) {
-        if (bits_left() < static_cast<uint64_t>(n)) {
-            return false;
-        }
-        value = 0;
-        for (int i = 0; i < n; ++i, ++position_) {
-            const uint32_t bit = (bytes_[position_ >> 3] >> (position_ & 7)) & 1;
-            value |= bit << i;
-        }
-        return true;
+        const long got = oggpack_read(&buffer_, n);
+        value = static_cast<uint32_t>(got);
+        return got >= 0;
     }
 
     bool skip(uint64_t n) {
-        if (bits_left() < n) {
+        if (n > static_cast<uint64_t>(buffer_.storage) * 8 - static_cast<uint64_t>(oggpack_bits(&buffer_))) {
             return false;
         }
-        position_ += n;
+        for (uint64_t step; n > 0; n -= step) {
+            step = std::min<uint64_t>(n, 1 << 20);
+            oggpack_adv(&buffer_, static_cast<int>(step));
+        }
         return true;
     }
 
 private:
-    std::span<const uint8_t> bytes_;
-    uint64_t position_ = 0;
+    oggpack_buffer buffer_;
 };
 
-// The greatest r with r to the power dimensions at most entries.
-uint64_t lookup1_values(uint32_t entries, uint32_t dimensions) {
-    auto fits = [&](uint64_t r) {
-        uint64_t power = 1;
-        for (uint32_t i = 0; i < dimensions && r > 1; ++i) {
-            power *= r;
-            if (power > entries) {
+// The number of values of a lookup table of type 1 as the decoder counts them: it walks from
+// an estimate to the greatest r whose power of the dimensions is at most the entries, in
+// 64-bit products. None when a product would overflow, which would set the decoder reading
+// bits other than the format's.
+std::optional<uint64_t> lookup1_values(uint32_t entries, uint32_t dimensions) {
+    if (dimensions == 0) {
+        return 0;
+    }
+    const int64_t bits = std::bit_width(entries);
+    int64_t r = int64_t{entries} >> ((bits - 1) * (int64_t{dimensions} - 1) / dimensions);
+    auto power = [dimensions](int64_t base, int64_t& out) {
+        out = 1;
+        for (uint32_t i = 0; i < dimensions; ++i) {
+            if (__builtin_mul_overflow(out, base, &out)) {
                 return false;
             }
         }
         return true;
     };
-    // The floating-point root is close; the loops make it exact.
-    uint64_t r = std::max<uint64_t>(1, static_cast<uint64_t>(std::pow(static_cast<double>(entries), 1.0 / dimensions)));
-    while (r > 1 && !fits(r)) {
-        --r;
+    for (;;) {
+        int64_t low = 0;
+        int64_t high = 0;
+        // Beyond 62 dimensions 2 to their power does not fit, whatever r becomes.
+        if (dimensions > 62 || !power(r, low) || !power(r + 1, high)) {
+            return std::nullopt;
+        }
+        if (low <= entries && high > entries) {
+            return static_cast<uint64_t>(r);
+        }
+        r += low > entries ? -1 : 1;
     }
-    while (fits(r + 1)) {
-        ++r;
-    }
-    return r;
 }
 
 // Code lengths of a codebook, summed as 2^(32 - length) each, so that a complete prefix code
@@ -86,10 +98,11 @@ struct LengthSum {
         sum += (uint64_t{1} << (32 - length)) * count;
         used += count;
     }
-    bool complete() const { return used == 1 || sum == uint64_t{1} << 32; }
+    // The decoder builds no code for a single used entry, and none for no used entry.
+    bool buildable() const { return used <= 1 || sum == uint64_t{1} << 32; }
 };
 
-bool read_unordered_lengths(BitReader& bits, uint32_t entries, LengthSum& lengths) {
+bool read_unordered_lengths(PacketBits& bits, uint32_t entries, LengthSum& lengths) {
     uint32_t sparse = 0;
     if (!bits.read(1, sparse)) {
         return false;
@@ -110,7 +123,7 @@ bool read_unordered_lengths(BitReader& bits, uint32_t entries, LengthSum& length
     return true;
 }
 
-bool read_ordered_lengths(BitReader& bits, uint32_t entries, LengthSum& lengths) {
+bool read_ordered_lengths(PacketBits& bits, uint32_t entries, LengthSum& lengths) {
     uint32_t length = 0;
     if (!bits.read(5, length)) {
         return false;
@@ -132,12 +145,12 @@ bool read_ordered_lengths(BitReader& bits, uint32_t entries, LengthSum& lengths)
     return true;
 }
 
-bool skip_value_table(BitReader& bits, uint32_t entries, uint32_t dimensions) {
-    uint32_t lookup_type = 0;
-    if (!bits.read(4, lookup_type) || lookup_type > 2) {
+// Skips the value table; its lookup type in lookup.
+bool skip_value_table(PacketBits& bits, uint32_t entries, uint32_t dimensions, uint32_t& lookup) {
+    if (!bits.read(4, lookup) || lookup > 2) {
         return false;
     }
-    if (lookup_type == 0) {
+    if (lookup == 0) {
         return true;
     }
     uint32_t value_bits = 0;
@@ -146,167 +159,184 @@ bool skip_value_table(BitReader& bits, uint32_t entries, uint32_t dimensions) {
     if (!bits.skip(64) || !bits.read(4, value_bits) || !bits.read(1, sequence_p)) {
         return false;
     }
-    const uint64_t values = lookup_type == 1 ? lookup1_values(entries, dimensions) : uint64_t{entries} * dimensions;
-    return bits.skip(values * (value_bits + 1));
+    const std::optional<uint64_t> values = lookup == 1 ? lookup1_values(entries, dimensions) : uint64_t{entries} * dimensions;
+    return values && bits.skip(*values * (value_bits + 1));
 }
 
-bool codebook_sound(BitReader& bits) {
+bool codebook_sound(PacketBits& bits) {
     uint32_t sync = 0;
     uint32_t dimensions = 0;
     uint32_t entries = 0;
     uint32_t ordered = 0;
+    // The decoder refuses books whose entries and dimensions together pass 24 bits.
     if (!bits.read(24, sync) || sync != kCodebookSync || !bits.read(16, dimensions) || !bits.read(24, entries) ||
-        dimensions == 0 || entries == 0 || !bits.read(1, ordered)) {
+        std::bit_width(dimensions) + std::bit_width(entries) > 24 || !bits.read(1, ordered)) {
         return false;
     }
     LengthSum lengths;
     const bool read = ordered != 0 ? read_ordered_lengths(bits, entries, lengths) : read_unordered_lengths(bits, entries, lengths);
-    return read && lengths.complete() && skip_value_table(bits, entries, dimensions);
+    uint32_t lookup = 0;
+    if (!read || !lengths.buildable() || !skip_value_table(bits, entries, dimensions, lookup)) {
+        return false;
+    }
+    // The decoder divides by the dimensions to lay out the values of used entries.
+    return lengths.used == 0 || dimensions > 0 || lookup == 0;
 }
 
 bool has_magic(std::span<const uint8_t> packet, uint8_t type) {
     return packet.size() >= 7 && packet[0] == type && std::memcmp(packet.data() + 1, "vorbis", 6) == 0;
 }
 
-// The pages of a file from an offset, as the decoder finds them: bytes that do not form a page
-// with a true checksum are passed over.
-class PageWalker {
-public:
-    PageWalker(skinner::File& file, uint32_t offset) : file_(file), next_read_(offset) {}
-
-    // The next whole page; false at the end of the file, when no page starts at the offset,
-    // or past too many skipped bytes.
-    bool next(OggPageHeader& header, std::span<const uint8_t>& page) {
-        for (;;) {
-            if (!have(kOggHeaderSize)) {
-                return false;
-            }
-            const std::span<const uint8_t> rest(buffer_.data() + cursor_, buffer_.size() - cursor_);
-            auto parsed = parse_ogg_page_header(rest);
-            if (!parsed && starts_with_ogg_capture(rest)) {
-                if (!have(kOggHeaderSize + rest[26])) {
-                    return false;
-                }
-                continue;  // the lacing table is read now
-            }
-            if (parsed && !have(parsed->page_size())) {
-                return false;
-            }
-            if (parsed && ogg_page_checksum({buffer_.data() + cursor_, parsed->page_size()}) == parsed->stored_checksum) {
-                header = *parsed;
-                page = {buffer_.data() + cursor_, parsed->page_size()};
-                cursor_ += parsed->page_size();
-                found_one_ = true;
-                return true;
-            }
-            // The first page must start right at the offset.
-            if (!found_one_ || skipped_ >= kMaxSkippedBytes) {
-                return false;
-            }
-            ++cursor_;
-            ++skipped_;
+// Where the leading ID3v2 tags end by their stated sizes (0 when there are none).
+uint32_t after_id3v2_tags(skinner::File& file) {
+    uint64_t offset = 0;
+    for (int tags = 0; tags < kMaxLeadingTags; ++tags) {
+        uint8_t head[10];
+        if (offset + sizeof head > file.size() || !file.seek(static_cast<uint32_t>(offset)) ||
+            file.read(head, sizeof head) != sizeof head || std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xFF ||
+            head[4] == 0xFF || ((head[6] | head[7] | head[8] | head[9]) & 0x80) != 0) {
+            break;
         }
+        uint32_t size = 0;
+        for (int i = 6; i < 10; ++i) {
+            size = size << 7 | head[i];
+        }
+        offset += sizeof head + size + ((head[5] & 0x10) != 0 ? 10 : 0);  // a footer follows the body
     }
+    return static_cast<uint32_t>(std::min<uint64_t>(offset, file.size()));
+}
+
+// The decoder's own reading of a stream's three headers.
+class DecoderHeaders {
+public:
+    DecoderHeaders() {
+        vorbis_info_init(&info_);
+        vorbis_comment_init(&comment_);
+    }
+    ~DecoderHeaders() {
+        vorbis_comment_clear(&comment_);
+        vorbis_info_clear(&info_);
+    }
+    DecoderHeaders(const DecoderHeaders&) = delete;
+    DecoderHeaders& operator=(const DecoderHeaders&) = delete;
+
+    bool take(ogg_packet& packet) { return vorbis_synthesis_headerin(&info_, &comment_, &packet) == 0; }
+    int rate() const { return static_cast<int>(std::clamp<long>(info_.rate, 0, INT32_MAX)); }
+    int channels() const { return info_.channels; }
 
 private:
-    // At least n bytes from the cursor in the buffer; false when the file has fewer.
-    bool have(size_t n) {
-        if (buffer_.size() - cursor_ >= n) {
-            return true;
+    vorbis_info info_;
+    vorbis_comment comment_;
+};
+
+// One link as its pages come: the first pages of its streams, then the Vorbis stream's header
+// packets, each taken as the decoder takes them when it opens the link.
+class Link {
+public:
+    enum class Page { taken, next_link, refused };
+
+    explicit Link(uint32_t start) : start_(start), end_(start) {}
+
+    Page take(ogg_page& page, uint32_t offset) {
+        const int serial = ogg_page_serialno(&page);
+        const bool first_page = ogg_page_bos(&page) != 0;
+        const bool known = has_stream(serial);
+        if (first_page && !first_pages_done_) {
+            if (known) {
+                return Page::refused;  // two first pages of one stream
+            }
+            serials_.push_back(serial);
+            end_ = offset + static_cast<uint32_t>(page.header_len + page.body_len);
+            return headers_ == 0 ? take_first_page(page) : Page::taken;
         }
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(cursor_));
-        cursor_ = 0;
-        while (buffer_.size() < n) {
-            const size_t had = buffer_.size();
-            buffer_.resize(had + std::max(kReadChunk, n - had));
-            const uint32_t got = file_.seek(next_read_) ? file_.read(buffer_.data() + had, static_cast<uint32_t>(buffer_.size() - had)) : 0;
-            buffer_.resize(had + got);
-            next_read_ += got;
-            if (got == 0) {
+        if (first_page) {
+            return Page::next_link;
+        }
+        if (!known || headers_ == 0) {
+            return Page::refused;  // a page of no stream of the link, or no Vorbis stream in it
+        }
+        first_pages_done_ = true;
+        end_ = offset + static_cast<uint32_t>(page.header_len + page.body_len);
+        if (serial != vorbis_serial_ || complete()) {
+            return Page::taken;
+        }
+        return take_header_page(page) ? Page::taken : Page::refused;
+    }
+
+    bool complete() const { return headers_ == 3; }
+    bool has_stream(int serial) const { return std::find(serials_.begin(), serials_.end(), serial) != serials_.end(); }
+    uint32_t start() const { return start_; }
+    uint32_t end() const { return end_; }
+    int rate() const { return decoder_.rate(); }
+    int channels() const { return decoder_.channels(); }
+
+private:
+    // A Vorbis stream's first page holds its identification header alone.
+    Page take_first_page(ogg_page& page) {
+        auto stream = std::make_unique<OggPacketStream>(ogg_page_serialno(&page));
+        ogg_packet packet;
+        if (!stream->add(page) || stream->next(packet) != 1 || vorbis_synthesis_idheader(&packet) == 0) {
+            return Page::taken;  // another kind of stream
+        }
+        if (!decoder_.take(packet)) {
+            return Page::refused;
+        }
+        vorbis_serial_ = ogg_page_serialno(&page);
+        stream_ = std::move(stream);
+        headers_ = 1;
+        return Page::taken;
+    }
+
+    bool take_header_page(ogg_page& page) {
+        if (!stream_->add(page)) {
+            return false;
+        }
+        ogg_packet packet;
+        for (int got; !complete() && (got = stream_->next(packet)) != 0;) {
+            if (got < 0) {
+                return false;  // a header lost with its page
+            }
+            const std::span<const uint8_t> bytes(packet.packet, static_cast<size_t>(packet.bytes));
+            // The codebooks are checked before the decoder reads them.
+            const bool sound = headers_ == 1 ? has_magic(bytes, 3) : has_magic(bytes, 5) && vorbis_codebooks_sound(bytes);
+            if (!sound || !decoder_.take(packet)) {
                 return false;
             }
+            ++headers_;
         }
         return true;
     }
 
-    skinner::File& file_;
-    uint32_t next_read_;
-    std::vector<uint8_t> buffer_;
-    size_t cursor_ = 0;
-    uint32_t skipped_ = 0;
-    bool found_one_ = false;
+    uint32_t start_;
+    uint32_t end_;  // after its last page
+    std::vector<int> serials_;
+    bool first_pages_done_ = false;
+    int vorbis_serial_ = 0;
+    std::unique_ptr<OggPacketStream> stream_;
+    int headers_ = 0;
+    DecoderHeaders decoder_;
 };
 
-// The first three packets of the first Vorbis stream, welded from its pages. Only what the
-// checks need is kept: the start of the first two packets and the whole setup header.
-class HeaderPackets {
-public:
-    enum class Step { more, done, refused };
-
-    Step take(const OggPageHeader& header, std::span<const uint8_t> page) {
-        const std::span<const uint8_t> lacing = page.subspan(kOggHeaderSize, header.segments);
-        std::span<const uint8_t> body = page.subspan(header.header_size);
-        if (!chosen_) {
-            // Beginning pages of other streams may come first.
-            if ((header.flags & kOggFirstPage) == 0) {
-                return Step::refused;
-            }
-            if (!has_magic(body, 1)) {
-                return Step::more;
-            }
-            chosen_ = true;
-            serial_ = header.serial;
-            sequence_ = header.sequence;
+// The serial number of the file's last page, as the decoder finds it: the last page that starts
+// in the last step before end, or in the step before that when there is none, and so on.
+std::optional<int> last_page_serial(skinner::File& file, uint32_t begin, uint32_t end) {
+    for (uint32_t step_end = end; step_end > begin;) {
+        const uint32_t from = step_end - begin > kBackwardStep ? step_end - kBackwardStep : begin;
+        // Pages that start in this step may end in the one after it.
+        OggPageReader pages(file, from, static_cast<uint32_t>(std::min<uint64_t>(end, uint64_t{step_end} + kMaxPageSize)));
+        std::optional<int> serial;
+        ogg_page page;
+        uint32_t offset = 0;
+        while (pages.next(page, offset, kAnyGap) && offset < step_end) {
+            serial = ogg_page_serialno(&page);
         }
-        if (header.serial != serial_) {
-            return Step::more;
+        if (serial) {
+            return serial;
         }
-        // A lost page, or a page that does not carry on the packet as the last one left it,
-        // would change the packets the decoder sees.
-        if (header.version != 0 || header.sequence != sequence_ || ((header.flags & kOggContinued) != 0) != continued_) {
-            return Step::refused;
-        }
-        ++sequence_;
-        for (uint8_t size : lacing) {
-            const size_t keep = index_ == 2 ? kMaxSetupBytes : 7;
-            const size_t kept = std::min<size_t>(size, keep - std::min(keep, packet_.size()));
-            if (index_ == 2 && kept < size) {
-                return Step::refused;
-            }
-            packet_.insert(packet_.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(kept));
-            body = body.subspan(size);
-            continued_ = size == 255;
-            if (!continued_) {
-                const Step step = finish_packet();
-                if (step != Step::more) {
-                    return step;
-                }
-            }
-        }
-        return Step::more;
+        step_end = from;
     }
-
-private:
-    Step finish_packet() {
-        const uint8_t type = static_cast<uint8_t>(2 * index_ + 1);
-        if (!has_magic(packet_, type)) {
-            return Step::refused;
-        }
-        if (index_ == 2) {
-            return vorbis_codebooks_sound(packet_) ? Step::done : Step::refused;
-        }
-        ++index_;
-        packet_.clear();
-        return Step::more;
-    }
-
-    bool chosen_ = false;
-    uint32_t serial_ = 0;
-    uint32_t sequence_ = 0;
-    bool continued_ = false;
-    int index_ = 0;  // 0 identification, 1 comment, 2 setup
-    std::vector<uint8_t> packet_;
-};
+    return std::nullopt;
+}
 
 class PositionKeeper {
 public:
@@ -326,7 +356,7 @@ bool vorbis_codebooks_sound(std::span<const uint8_t> setup_packet) {
     if (!has_magic(setup_packet, 5)) {
         return false;
     }
-    BitReader bits(setup_packet.subspan(7));
+    PacketBits bits(setup_packet.subspan(7));
     uint32_t count = 0;
     if (!bits.read(8, count)) {
         return false;
@@ -339,19 +369,53 @@ bool vorbis_codebooks_sound(std::span<const uint8_t> setup_packet) {
     return true;
 }
 
-bool vorbis_headers_sound(skinner::File& file, uint32_t offset) {
+std::optional<VorbisLinks> find_vorbis_links(skinner::File& file) {
     PositionKeeper keeper(file);
-    PageWalker walker(file, offset);
-    HeaderPackets packets;
-    OggPageHeader header;
-    std::span<const uint8_t> page;
-    while (walker.next(header, page)) {
-        const HeaderPackets::Step step = packets.take(header, page);
-        if (step != HeaderPackets::Step::more) {
-            return step == HeaderPackets::Step::done;
+    VorbisLinks found;
+    found.begin = after_id3v2_tags(file);
+    OggPageReader pages(file, found.begin, file.size());
+    ogg_page page;
+    uint32_t offset = 0;
+    // The first page starts right where the tags end; a later link's anywhere after.
+    auto link = std::make_unique<Link>(found.begin);
+    for (uint32_t gap = 0; pages.next(page, offset, gap);) {
+        Link::Page taken = link->take(page, offset);
+        if (taken == Link::Page::next_link && link->complete()) {
+            link = std::make_unique<Link>(offset);
+            taken = link->take(page, offset);
         }
+        if (taken != Link::Page::taken) {
+            break;
+        }
+        if (!link->complete()) {
+            gap = kHeaderPageGap;
+            continue;
+        }
+        gap = kAnyGap;
+        if (found.starts.empty()) {
+            found.rate = link->rate();
+            found.channels = link->channels();
+            // The decoder takes a file whose last page belongs to the first link's streams as
+            // that one link, and reads no further headers: neither does this check.
+            const std::optional<int> last = last_page_serial(file, found.begin, file.size());
+            if (last && link->has_stream(*last)) {
+                found.starts.push_back(link->start());
+                found.end = file.size();
+                return found;
+            }
+        }
+        if (link->rate() != found.rate || link->channels() != found.channels) {
+            break;
+        }
+        if (found.starts.empty() || found.starts.back() != link->start()) {
+            found.starts.push_back(link->start());
+        }
+        found.end = link->end();
     }
-    return false;
+    if (found.starts.empty()) {
+        return std::nullopt;
+    }
+    return found;
 }
 
 }  // namespace audio

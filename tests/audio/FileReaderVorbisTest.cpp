@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
-#include "audio/OggPage.h"
 #include "audio/SpanConverter.h"
 #include "tests/audio/support/DecodeFixtures.h"
+#include "tests/audio/support/OggFiles.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/fuzz/AudioDrive.h"
 
 using fixtures::DeviceRoot;
 using fixtures::device_path;
@@ -53,45 +55,75 @@ std::vector<uint8_t> with_first_book_length_changed(std::vector<uint8_t> bytes, 
     for (uint32_t entry = 0; entry < entries; ++entry) {
         const size_t bit = book + 66 + 5 * entry;
         if (((bits_at(bytes, bit, 1) == 0) != longer) || bits_at(bytes, bit, 5) == 31) continue;
-        bytes[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
-        size_t at = 0;
-        while (auto page = audio::parse_ogg_page_header({bytes.data() + at, bytes.size() - at})) {
-            if (bit / 8 < at + page->page_size()) {
-                audio::set_ogg_page_checksum({bytes.data() + at, page->page_size()});
+        for (const fixtures::OggPageSpan& page : fixtures::ogg_pages(bytes)) {
+            if (bit / 8 < page.at + page.size()) {
+                bytes[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+                fixtures::set_ogg_checksum(bytes, page);
                 return bytes;
             }
-            at += page->page_size();
         }
     }
     return {};
 }
 
-// Where each whole page starts, one after another from the beginning.
+// Where each page starts.
 std::vector<size_t> page_offsets(const std::vector<uint8_t>& bytes) {
     std::vector<size_t> pages;
-    size_t at = 0;
-    while (auto page = audio::parse_ogg_page_header({bytes.data() + at, bytes.size() - at})) {
-        if (page->page_size() > bytes.size() - at) break;
-        pages.push_back(at);
-        at += page->page_size();
-    }
+    for (const fixtures::OggPageSpan& page : fixtures::ogg_pages(bytes)) pages.push_back(page.at);
     return pages;
 }
 
 // The file with the 8 bytes at offset of the page at page_at replaced by value (little-endian,
 // as the header stores its numbers) and that page's checksum made right again.
 std::vector<uint8_t> with_page_field(std::vector<uint8_t> bytes, size_t page_at, size_t offset, uint64_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[page_at + offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    const auto page = audio::parse_ogg_page_header({bytes.data() + page_at, bytes.size() - page_at});
-    audio::set_ogg_page_checksum({bytes.data() + page_at, page->page_size()});
+    for (const fixtures::OggPageSpan& page : fixtures::ogg_pages(bytes)) {
+        if (page.at != page_at) continue;
+        for (int i = 0; i < size; ++i) bytes[page_at + offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+        fixtures::set_ogg_checksum(bytes, page);
+    }
     return bytes;
 }
 
 // Offsets inside the first page: the granule position of every page, and the identification
 // header's sample rate and its byte of block sizes (after the lacing value of its one segment).
 constexpr size_t kGranuleAt = 6;
-constexpr size_t kRateAt = audio::kOggHeaderSize + 1 + 7 + 4 + 1;
+constexpr size_t kRateAt = 27 + 1 + 7 + 4 + 1;
 constexpr size_t kBlockSizesAt = kRateAt + 4 + 12;
+
+std::vector<uint8_t> joined(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The file with one more codebook of unordered lengths (0: an unused entry) and no value table
+// at the end of its setup header: no floor or residue uses it.
+std::vector<uint8_t> with_book_added(const std::vector<uint8_t>& file, uint32_t dimensions, const std::vector<int>& lengths) {
+    fixtures::BitWriter book;
+    book.put(0x564342, 24).put(dimensions, 16).put(lengths.size(), 24).put(0, 1).lengths(lengths).put(0, 4);
+    return fixtures::with_setup_header(file, [&](const std::vector<uint8_t>& setup) { return fixtures::with_codebook_added(setup, book); });
+}
+
+// The ID3v2 tag at the start of a file a tagger wrote (empty when there is none).
+std::vector<uint8_t> leading_id3v2_tag(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 10 || !std::equal(bytes.begin(), bytes.begin() + 3, "ID3")) return {};
+    size_t size = 0;
+    for (size_t i = 6; i < 10; ++i) size = size << 7 | (bytes[i] & 0x7F);
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), 10 + size)));
+}
+
+// A version 2.4 tag with a title frame and a footer after its body, as the format allows.
+std::vector<uint8_t> id3v2_tag_with_footer() {
+    const std::string title = std::string(1, 0x03) + "Bells";  // UTF-8 text
+    std::vector<uint8_t> body = {'T', 'I', 'T', '2', 0, 0, 0, static_cast<uint8_t>(title.size()), 0, 0};
+    body.insert(body.end(), title.begin(), title.end());
+    const auto size = static_cast<uint8_t>(body.size());
+    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0x10, 0, 0, 0, size};
+    tag.insert(tag.end(), body.begin(), body.end());
+    for (uint8_t b : {'3', 'D', 'I'}) tag.push_back(b);
+    for (uint8_t b : {4, 0, 0x10, 0, 0, 0}) tag.push_back(b);
+    tag.push_back(size);
+    return tag;
+}
 
 // Opens the file as the program does and, when it opens, decodes it all, seeks and decodes
 // again; true when it opened. Run in a child process: the damage may kill it.
@@ -304,18 +336,15 @@ TEST(FileReaderVorbis, RefusesCodebooksWhoseLengthsAreNotACompleteCode) {
     ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -s 1 -o one.ogg src.wav && oggenc -Q -s 2 -o two.ogg src.wav"));
     const auto one = fixtures::read_bytes(root.host("one.ogg"));
     const auto two = fixtures::read_bytes(root.host("two.ogg"));
-    auto chain = [](std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
-        first.insert(first.end(), second.begin(), second.end());
-        return first;
-    };
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
     } cases[] = {
         {"under.ogg", with_first_book_length_changed(one, true)},
         {"over.ogg", with_first_book_length_changed(one, false)},
-        // Each link of a chained file has codebooks of its own.
-        {"second_link.ogg", chain(one, with_first_book_length_changed(two, true))},
+        // The decoder builds every codebook, also one that no floor or residue uses: its first
+        // read of the file fails, and a later one may use books it left unbuilt.
+        {"unused_under.ogg", with_book_added(one, 1, {1, 2})},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.name;
@@ -332,10 +361,182 @@ TEST(FileReaderVorbis, RefusesCodebooksWhoseLengthsAreNotACompleteCode) {
     for (const char* name : {"one.ogg", "two.ogg"}) {
         EXPECT_EXIT(std::_Exit(opened_and_decoded(device_path(name)) ? 1 : 0), ::testing::ExitedWithCode(1), "") << name;
     }
-    fixtures::write_bytes(root.host("chain.ogg"), chain(one, two));
+    const size_t link_bytes = 2u * 2 * 3 * 44100;
+    fixtures::write_bytes(root.host("chain.ogg"), joined(one, two));
     auto format = audio::AudioFormat::create_for_file(device_path("chain.ogg"));
     ASSERT_NE(format, nullptr);
-    EXPECT_EQ(fixtures::pull_all(*format->get_source(), 4096).bytes.size(), 2u * 2 * 2 * 3 * 44100);
+    EXPECT_EQ(fixtures::pull_all(*format->get_source(), 4096).bytes.size(), 2 * link_bytes);
+    // Each link of a chained file has codebooks of its own: the file ends where a link with
+    // unsound ones begins.
+    fixtures::write_bytes(root.host("second_link.ogg"), joined(one, with_first_book_length_changed(two, true)));
+    EXPECT_EXIT(
+        {
+            auto chained = audio::AudioFormat::create_for_file(device_path("second_link.ogg"));
+            std::_Exit(chained != nullptr && fixtures::pull_all(*chained->get_source(), 4096).bytes.size() == link_bytes ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FileReaderVorbis, ReadsAChainedFileAsFarAsItsLinksKeepTheFirstLinksFormat) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 stereo.wav synth 1.2 sine 220-2000 sine 3000-300 vol 0.7"));
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 8000 -c 1 -b 16 mono.wav synth 1.2 sine 300-900 vol 0.7"));
+    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -s 11 -o a.ogg stereo.wav && oggenc -Q -s 12 -o a2.ogg stereo.wav && "
+                                       "oggenc -Q -s 13 -o b.ogg mono.wav"));
+    const auto a = fixtures::read_bytes(root.host("a.ogg"));
+    const auto a2 = fixtures::read_bytes(root.host("a2.ogg"));
+    const auto b = fixtures::read_bytes(root.host("b.ogg"));
+    const std::vector<int16_t> stereo = oggdec_samples(root, "a.ogg");
+    const std::vector<int16_t> mono = oggdec_samples(root, "b.ogg");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int rate, channels, links;
+    } cases[] = {
+        {"ab.ogg", joined(a, b), 44100, 2, 1},
+        {"aab.ogg", joined(joined(a, a2), b), 44100, 2, 2},
+        {"aba.ogg", joined(joined(a, b), a2), 44100, 2, 1},
+        {"ba.ogg", joined(b, a), 8000, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        const int link_frames = c.rate * 6 / 5;
+        {
+            auto format = audio::AudioFormat::create_for_file(device_path(c.name));
+            ASSERT_NE(format, nullptr);
+            audio::AudioReader* reader = format->get_reader();
+            EXPECT_EQ(reader->get_sample_rate(), c.rate);
+            EXPECT_EQ(reader->get_channels(), c.channels);
+            EXPECT_EQ(reader->get_length(), c.links * link_frames);
+            EXPECT_DOUBLE_EQ(reader->get_duration(), 1.2 * c.links);
+            // Every block is of the first link's format, and its samples are the links' own.
+            audio::DataSink sink;
+            format->get_source()->connect(&sink);
+            std::vector<uint8_t> bytes;
+            for (audio::AudioBlock block; !(block = sink.pull(4096)).empty();) {
+                ASSERT_EQ(block.sample_rate, c.rate);
+                ASSERT_EQ(block.channels, c.channels);
+                bytes.insert(bytes.end(), block.const_data(), block.const_data() + block.length());
+            }
+            format->get_source()->connect(nullptr);
+            const std::vector<int16_t> ours = fixtures::samples_of(bytes);
+            const std::vector<int16_t>& theirs = c.channels == 2 ? stereo : mono;
+            ASSERT_EQ(ours.size(), static_cast<size_t>(c.links) * theirs.size());
+            for (int link = 0; link < c.links; ++link) {
+                const std::vector<int16_t> part(ours.begin() + static_cast<std::ptrdiff_t>(link * theirs.size()),
+                                                ours.begin() + static_cast<std::ptrdiff_t>((link + 1) * theirs.size()));
+                EXPECT_LE(fixtures::compare_samples(part, theirs).max_abs, 4) << "link " << link;
+            }
+        }
+        // A span inside the first link, and one from there to the end the file reports.
+        struct Span {
+            double start, finish;
+            int frames;
+        } spans[] = {{0.4, 0.8, c.rate * 2 / 5}, {0.8, 0.0, c.links * link_frames - c.rate * 4 / 5}};
+        for (const Span& span : spans) {
+            audio::SpanConverter converter(device_path(c.name), device_path("span.mp3"));
+            ASSERT_TRUE(converter.has_source());
+            converter.set_span_seconds(span.start, span.finish);
+            if (span.finish == 0.0) converter.set_span(converter.get_start(), c.links * link_frames);
+            EXPECT_EQ(converter.convert(), audio::ConversionResult::done) << span.start;
+            EXPECT_EQ(converter.get_frames_encoded(), span.frames) << span.start;
+        }
+    }
+}
+
+TEST(FileReaderVorbis, TakesLeadingId3v2TagsAndCodebooksNothingUses) {
+    if (!have_tools() || !fixtures::have_program("lame") || !fixtures::have_program("ffmpeg")) {
+        GTEST_SKIP() << "needs sox, vorbis-tools, lame and ffmpeg";
+    }
+    DeviceRoot root;
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 1.2 sine 220-2000 sine 3000-300 vol 0.7"));
+    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -o v.ogg src.wav && ffmpeg -v error -y -i src.wav -c:a vorbis -strict -2 ff.ogg"));
+    // Tags as a tagger writes them, one of them padded past the 64 KiB in which the decoder
+    // would look for a first page by itself.
+    ASSERT_TRUE(fixtures::run_in(root, "lame --quiet --tt Bells --ta Band --add-id3v2 src.wav small.mp3 && "
+                                       "lame --quiet --tt Bells --pad-id3v2-size 200000 src.wav padded.mp3"));
+    const auto ogg = fixtures::read_bytes(root.host("v.ogg"));
+    const auto ff = fixtures::read_bytes(root.host("ff.ogg"));
+    const auto small = leading_id3v2_tag(fixtures::read_bytes(root.host("small.mp3")));
+    const auto padded = leading_id3v2_tag(fixtures::read_bytes(root.host("padded.mp3")));
+    ASSERT_FALSE(small.empty());
+    ASSERT_GT(padded.size(), 1u << 16);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool reference_decodes;  // the format's own decoder takes it too
+    } cases[] = {
+        {"tagged.ogg", joined(small, ogg), false},
+        {"padded_tag.ogg", joined(padded, ogg), false},
+        {"two_tags.ogg", joined(joined(id3v2_tag_with_footer(), small), ogg), false},
+        {"unused_entries.ogg", with_book_added(ogg, 1, {0, 0, 0, 0}), true},
+        {"no_dimensions.ogg", with_book_added(ogg, 0, {1, 1}), true},
+        {"no_entries.ogg", with_book_added(ogg, 1, {}), true},
+        {"ff_unused_entries.ogg", with_book_added(ff, 2, {0, 0}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        if (c.reference_decodes) {
+            EXPECT_TRUE(fixtures::run_in(root, std::string("oggdec -Q -o /dev/null ") + c.name));
+        }
+        audio::SpanConverter converter(device_path(c.name), device_path("span.mp3"));
+        EXPECT_TRUE(converter.has_source());
+        if (!converter.has_source()) continue;
+        audio::AudioReader* reader = converter.reader();
+        // ffmpeg's encoder may round the length up to its block.
+        EXPECT_NEAR(reader->get_length(), 52920, std::string(c.name).starts_with("ff") ? 2048 : 0);
+        converter.set_span_seconds(0.2, 1.0);
+        EXPECT_EQ(converter.convert(), audio::ConversionResult::done);
+        EXPECT_EQ(converter.get_frames_encoded(), 35280);
+    }
+}
+
+TEST(FileReaderVorbis, ALaterLinkThatCannotBeReadEndsTheFileWithNothingLost) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 1.2 sine 220-2000 sine 3000-300 vol 0.7"));
+    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -s 21 -o a.ogg src.wav && oggenc -Q -s 22 -o a2.ogg src.wav"));
+    const auto a = fixtures::read_bytes(root.host("a.ogg"));
+    const auto a2 = fixtures::read_bytes(root.host("a2.ogg"));
+    const std::vector<size_t> pages = page_offsets(a2);
+    ASSERT_GE(pages.size(), 3u);
+    auto second_link = [&](size_t cut_from, size_t cut_to) {
+        auto link = a2;
+        link.erase(link.begin() + static_cast<std::ptrdiff_t>(cut_from), link.begin() + static_cast<std::ptrdiff_t>(cut_to));
+        return joined(a, link);
+    };
+    // The second link's first page (its identification header) and the page of its other
+    // headers, each cut short or lost.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"first_page_cut.ogg", second_link(pages[0] + 30, pages[1])},
+        {"first_page_lost.ogg", second_link(pages[0], pages[1])},
+        {"header_page_cut.ogg", second_link(pages[1] + 100, pages[2])},
+        {"header_page_lost.ogg", second_link(pages[1], pages[2])},
+    };
+    const std::string program = std::string(VANTREL_TEST_BINARY_DIR) + "/bench/convert-span/convert-span";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        if (auto format = audio::AudioFormat::create_for_file(device_path(c.name))) {
+            EXPECT_EQ(format->get_reader()->get_length(), 52920);
+            EXPECT_EQ(fixtures::pull_all(*format->get_source(), 4096).bytes.size(), 4u * 52920);
+        } else {
+            ADD_FAILURE() << "refused";
+        }
+        // In a program of its own, whose sanitizers (where it is built with them) report any
+        // memory lost on the way.
+        const std::string err = root.host("err.txt");
+        const int status = fixtures::run_command(root.environment() + " " + program + " '" + root.host(c.name) + "' '" +
+                                                 root.host("out.mp3") + "' 0 1 >/dev/null 2>'" + err + "'");
+        EXPECT_EQ(status, 0) << fixtures::read_file(err);
+    }
 }
 
 TEST(FileReaderVorbis, TakesEveryEncodersStreams) {
@@ -398,16 +599,8 @@ TEST(FileReaderVorbis, NeverGoesPastTheLengthItReports) {
     DeviceRoot root;
     ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 2, 4.0));
     // The last page's granule position, and with it the length, says 1 s; the pages hold 4 s.
-    auto bytes = fixtures::read_bytes(root.host("v.ogg"));
-    size_t at = 0;
-    size_t last = 0;
-    while (auto page = audio::parse_ogg_page_header({bytes.data() + at, bytes.size() - at})) {
-        last = at;
-        at += page->page_size();
-    }
-    for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = static_cast<uint8_t>(uint64_t{44100} >> (8 * i));
-    audio::set_ogg_page_checksum({bytes.data() + last, bytes.size() - last});
-    fixtures::write_bytes(root.host("short.ogg"), bytes);
+    const auto good = fixtures::read_bytes(root.host("v.ogg"));
+    fixtures::write_bytes(root.host("short.ogg"), with_page_field(good, page_offsets(good).back(), kGranuleAt, 44100, 8));
 
     audio::FileReaderVorbis reader(device_path("short.ogg"));
     ASSERT_TRUE(reader.is_open());
@@ -499,4 +692,37 @@ TEST(FileReaderVorbis, RefusesRatesThePlayerCannotPlay) {
         EXPECT_EQ(pulled.sample_rate, static_cast<int>(c.rate));
         EXPECT_EQ(pulled.bytes.size(), 2u * 22050);
     }
+}
+
+// The fuzzer's drive of a file, on one whose last page says it is as long as a position can be
+// (a granule position of 2^63 - 1): it seeks past the end as far as an int goes, without
+// overflowing, and ends with no check failing.
+TEST(FileReaderVorbis, TheFuzzHarnessTakesTheLongestLength) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 2, 1.0));
+    const auto good = fixtures::read_bytes(root.host("v.ogg"));
+    const auto longest = with_page_field(good, page_offsets(good).back(), kGranuleAt, INT64_MAX, 8);
+    fixtures::write_bytes(root.host("longest.ogg"), longest);
+    // The furthest position the drive seeks to (it owns the reader, and deletes it).
+    class SeekRecorder : public audio::FileReaderVorbis {
+    public:
+        SeekRecorder(const std::u16string& path, int& furthest) : FileReaderVorbis(path), furthest_(furthest) {}
+        void seek(int position) override {
+            furthest_ = std::max(furthest_, position);
+            FileReaderVorbis::seek(position);
+        }
+
+    private:
+        int& furthest_;
+    };
+    EXPECT_EXIT(
+        {
+            int furthest = INT_MIN;
+            auto reader = std::make_unique<SeekRecorder>(device_path("longest.ogg"), furthest);
+            if (!reader->is_open() || reader->get_length() != INT_MAX) std::_Exit(2);
+            fuzz_audio::drive(std::make_unique<audio::AudioFormatVorbis>(std::move(reader), device_path("longest.ogg")), longest.size());
+            std::_Exit(furthest == INT_MAX ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

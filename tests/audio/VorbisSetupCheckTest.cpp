@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/audio/support/OggFiles.h"
+
 namespace {
 
 // A setup header written bit by bit, least significant bit of each byte first.
@@ -15,32 +17,21 @@ public:
         for (char c : std::string("\x05vorbis")) put(static_cast<uint8_t>(c), 8);
     }
     SetupWriter& put(uint64_t value, int bits) {
-        for (int i = 0; i < bits; ++i, ++bit_) {
-            if (bit_ % 8 == 0) bytes_.push_back(0);
-            bytes_.back() |= static_cast<uint8_t>(((value >> i) & 1) << (bit_ % 8));
-        }
+        bits_.put(value, bits);
         return *this;
     }
     // A codebook header up to its length table.
     SetupWriter& book(uint32_t dimensions, uint32_t entries, bool ordered, uint32_t sync = 0x564342) {
         return put(sync, 24).put(dimensions, 16).put(entries, 24).put(ordered ? 1 : 0, 1);
     }
-    // Unordered lengths; 0 marks an unused entry (and makes the table sparse).
     SetupWriter& lengths(const std::vector<int>& lengths) {
-        bool sparse = false;
-        for (int l : lengths) sparse = sparse || l == 0;
-        put(sparse ? 1 : 0, 1);
-        for (int l : lengths) {
-            if (sparse) put(l != 0 ? 1 : 0, 1);
-            if (l != 0) put(static_cast<uint64_t>(l - 1), 5);
-        }
+        bits_.lengths(lengths);
         return *this;
     }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    const std::vector<uint8_t>& bytes() const { return bits_.bytes(); }
 
 private:
-    std::vector<uint8_t> bytes_;
-    size_t bit_ = 0;
+    fixtures::BitWriter bits_;
 };
 
 // One codebook of the given lengths and no value table, then the rest of a header.
@@ -63,7 +54,7 @@ TEST(VorbisSetupCheck, TakesCompletePrefixCodesAndRefusesOthers) {
         {"32-bit codes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32}, true},
         {"under-populated", {1, 2, 3, 4}, false},
         {"over-populated", {1, 2, 2, 3}, false},
-        {"no used entry", {0, 0, 0}, false},
+        {"no used entry: nothing to build", {0, 0, 0}, true},
         {"two codes of length 1 and one more", {1, 1, 2}, false},
     };
     for (const Case& c : cases) {
@@ -98,8 +89,17 @@ TEST(VorbisSetupCheck, ChecksEveryFieldOfEveryCodebook) {
         {"second book under-populated", start(1, 1).put(0, 4).book(2, 2, false).lengths({1, 2}).put(0, 4).bytes(), false},
         {"count promises a book that is not there", start(1, 1).put(0, 4).bytes(), false},
         {"wrong sync pattern", SetupWriter().put(0, 8).book(1, 4, false, 0x564343).lengths(complete).put(0, 4).bytes(), false},
-        {"no dimensions", start(0).put(0, 4).bytes(), false},
-        {"no entries", SetupWriter().put(0, 8).book(1, 0, false).put(0, 1).put(0, 4).bytes(), false},
+        // Books of no dimensions or no entries are built; values of no dimensions are divided by them.
+        {"no dimensions", start(0).put(0, 4).bytes(), true},
+        {"no entries", SetupWriter().put(0, 8).book(1, 0, false).put(0, 1).put(0, 4).bytes(), true},
+        {"no entries, a value table of type 1", SetupWriter().put(0, 8).book(1, 0, false).put(0, 1).put(1, 4).put(0, 64).put(15, 4).put(0, 1).put(0, 4).bytes(), true},
+        {"no dimensions, a value table of type 1", start(0).put(1, 4).put(0, 64).put(15, 4).put(0, 1).bytes(), false},
+        {"no dimensions, a value table of type 2", start(0).put(2, 4).put(0, 64).put(15, 4).put(0, 1).bytes(), false},
+        {"no dimensions and no used entry, a value table", SetupWriter().put(0, 8).book(0, 2, false).lengths({0, 0}).put(1, 4).put(0, 64).put(15, 4).put(0, 1).bytes(), true},
+        {"entries and dimensions of more than 24 bits", SetupWriter().put(0, 8).book(65535, 512, false).put(0, 1).put(0, 64).put(0, 4).bytes(), false},
+        // Type 1 of 63 dimensions: 2 to their power overflows the decoder's count of values.
+        {"lookup type 1 of 63 dimensions", SetupWriter().put(0, 8).book(63, 1, false).lengths({1}).put(1, 4).put(0, 64).put(0, 4).put(0, 1).put(0, 8).bytes(), false},
+        {"lookup type 1 of 62 dimensions", SetupWriter().put(0, 8).book(62, 1, false).lengths({1}).put(1, 4).put(0, 64).put(0, 4).put(0, 1).put(0, 8).bytes(), true},
         {"length table cut short", SetupWriter().put(0, 8).book(1, 4, false).put(0, 1).put(0, 5).bytes(), false},
         {"lookup type 3", start(1).put(3, 4).put(0, 64).bytes(), false},
         // Type 1: 2 values per dimension for 4 entries of 2 dimensions, here of 16 bits.

@@ -4,6 +4,7 @@
 // A read or push that makes no progress, a value no file can have, or a conversion longer than
 // its span is a finding (a trap).
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +60,10 @@ inline void drive(std::unique_ptr<audio::AudioFormat> format, size_t input_size)
     } tail;
     format->get_source()->connect(&tail);
     pull_to_end(tail, input_size, 16384);
-    // The preview seeks and resets the decoder, then plays from there.
-    for (int p : {length / 2, 0, length / 3 + 1, length - 1, length + 5, -3}) {
+    // The preview seeks and resets the decoder, then plays from there; past the end too, as
+    // far as an int goes.
+    const int past_end = static_cast<int>(std::min<int64_t>(int64_t{length} + 5, INT_MAX));
+    for (int p : {length / 2, 0, length / 3 + 1, length - 1, past_end, -3}) {
         reader->seek(p);
         format->reset();
         check(reader->get_position() >= 0 && reader->get_position() <= length);
