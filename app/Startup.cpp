@@ -42,8 +42,8 @@ int run_vantrel(HINSTANCE instance, const std::u16string& command_line, const St
 
     auto wait_cursor = std::make_unique<skinner::WaitCursor>();
     Application application(instance, program_name);
-    // No other instance writes ringtones now: a partial one is what a killed run left, in
-    // either device's folder (a run as the other device may have left it).
+    // A partial ringtone no writer holds is what a killed run left, in either device's folder
+    // (a run as the other device may have left it) or beside a file their links name.
     for (const char16_t* folder : {pocket_pc_ringtone_folder, smartphone_ringtone_folder}) {
         audio::FileWriterMP3::remove_partial_files(folder);
     }

@@ -10,9 +10,8 @@ namespace skinner {
 
 // Reads the rest of the stream, at most max_bytes. True when it was UTF-16LE (the text is
 // in wide; of an odd length, up to its last whole character); false otherwise (the 8-bit
-// text, if any, is in narrow_text). Only the bytes the
-// stream still holds are ever read or allocated for; a read that falls short assigns
-// nothing and gives false.
+// text, if any, is in narrow_text). Only the bytes the stream still holds are ever read or
+// allocated for; a read that falls short assigns nothing and gives false.
 bool read_text_stream(InputStream& stream, std::string& narrow_text, std::u16string& wide, int32_t max_bytes);
 
 // The text as a wide string; 8-bit text is widened byte by byte.
