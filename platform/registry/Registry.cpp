@@ -47,13 +47,45 @@ std::string config_home() {
     return "/tmp";
 }
 
-// The file's bytes; nullopt when it cannot be read (a missing file reads as empty), errno
-// saying why. Only a regular file: a FIFO in its place must not hold the process.
-std::optional<std::string> read_file(const std::string& path) {
+// What tells one content of the store's file from another without reading it: which file it
+// is, its size and its times to the nanosecond. Writers give each new file a later modification
+// time than the one it replaces, so an inode used again never passes for the old content.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileIdentity of(const struct stat& info) {
+        return FileIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool operator==(const FileIdentity& other) const {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+// The identity of the file at `path` (followed through its links); nullopt, with errno, when it
+// cannot be told (a missing file is one that does not exist).
+std::optional<FileIdentity> identity_of(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT ? std::optional<FileIdentity>(FileIdentity{}) : std::nullopt;
+    }
+    return FileIdentity::of(info);
+}
+
+// The file's bytes and the identity they were read under; nullopt when it cannot be read (a
+// missing file reads as empty), errno saying why. Only a regular file: a FIFO in its place must
+// not hold the process.
+std::optional<std::pair<std::string, FileIdentity>> read_file(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) {
-            return std::string();
+            return std::pair<std::string, FileIdentity>();
         }
         return std::nullopt;
     }
@@ -63,8 +95,10 @@ std::optional<std::string> read_file(const std::string& path) {
         errno = EINVAL;
         return std::nullopt;
     }
-    std::string bytes;
-    char chunk[8192];
+    std::pair<std::string, FileIdentity> result{std::string(), FileIdentity::of(info)};
+    std::string& bytes = result.first;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char chunk[65536];
     for (;;) {
         ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) {
@@ -72,10 +106,25 @@ std::optional<std::string> read_file(const std::string& path) {
         }
         if (n <= 0) {
             close(fd);
-            return n == 0 ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+            return n == 0 ? std::optional(std::move(result)) : std::nullopt;
         }
         bytes.append(chunk, static_cast<size_t>(n));
     }
+}
+
+// A modification time later than `after`, and now where the clock allows.
+timespec later_than(const timespec& after) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec > after.tv_sec || (now.tv_sec == after.tv_sec && now.tv_nsec > after.tv_nsec)) {
+        return now;
+    }
+    timespec next = after;
+    if (++next.tv_nsec == 1000000000) {
+        next.tv_nsec = 0;
+        ++next.tv_sec;
+    }
+    return next;
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -131,10 +180,13 @@ void remove_leftovers(const std::string& path) {
 
 // A crash at any point leaves either the old file or the new one, never a mix: the platform's
 // one path for a file replaced whole (a file of its own beside it, renamed over it, keeping the
-// owner and mode; a file the device would not replace is refused).
-bool replace_file(const std::string& path, const std::string& bytes) {
+// owner and mode; a file the device would not replace is refused). Its modification time is
+// later than `modified_after`.
+bool replace_file(const std::string& path, const std::string& bytes, const timespec& modified_after) {
     HostFileReplacement replacement;
-    return replacement.open(path) && write_all(replacement.fd(), bytes) && replacement.commit();
+    const timespec times[2] = {{0, UTIME_OMIT}, later_than(modified_after)};
+    return replacement.open(path) && write_all(replacement.fd(), bytes) && futimens(replacement.fd(), times) == 0 &&
+           replacement.commit();
 }
 
 // Serialises the writers of all processes; the kernel drops the lock when its holder dies.
@@ -185,13 +237,9 @@ public:
         refresh();
         bool created = false;
         if (doc_.find(*parts) == nullptr) {
-            LONG error = change([&](Document& doc) {
-                if (doc.find(*parts) != nullptr) {
-                    return false;  // another process made it meanwhile
-                }
-                doc.add(*parts);
-                created = true;
-                return true;
+            LONG error = change(*parts, [&](PendingChange& pending) {
+                created = pending.made_key();  // else another process made it meanwhile
+                return created;
             });
             if (error != ERROR_SUCCESS) {
                 return error;
@@ -259,8 +307,8 @@ public:
         }
         auto parts = split_key_path(*path);
         const std::u16string value_name = name != nullptr ? name : u"";
-        return change([&](Document& doc) {
-            Value& value = doc.add(*parts).values[fold(value_name)];
+        return change(*parts, [&](PendingChange& pending) {
+            Value& value = pending.key().values[fold(value_name)];
             if (value.name != value_name || value.type != type || value.data.size() != size ||
                 (size != 0 && std::memcmp(value.data.data(), data, size) != 0)) {
                 value.name = value_name;
@@ -280,10 +328,9 @@ public:
         }
         bool found = false;
         auto parts = split_key_path(*path);
-        LONG error = change([&](Document& doc) {
-            Key* key = doc.find(*parts);
-            found = key != nullptr && key->values.erase(fold(name != nullptr ? name : u"")) > 0;
-            return found;
+        LONG error = change(*parts, [&](PendingChange& pending) {
+            found = pending.key().values.erase(fold(name != nullptr ? name : u"")) > 0;
+            return found;  // a key made for nothing goes again
         });
         if (error != ERROR_SUCCESS) {
             return error;
@@ -346,13 +393,19 @@ private:
         return value == key->values.end() ? nullptr : &value->second;
     }
 
-    // Rereads the file when its bytes changed since the last load (another process
-    // wrote it, or a test moved the device root). False when it cannot be read: what is in
-    // memory may then be old, and nothing may be written from it.
+    // Reads the file again when it is another than the one last read (another process wrote
+    // it, or a test moved the device root). False when it cannot be read: what is in memory may
+    // then be old, and nothing may be written from it.
     bool refresh() {
         std::string path = registry_file_path();
-        std::optional<std::string> bytes = read_file(path);
-        if (!bytes) {
+        if (path == path_ && loaded_) {
+            std::optional<FileIdentity> now = identity_of(path);
+            if (now && *now == *loaded_) {
+                return true;
+            }
+        }
+        auto read = read_file(path);
+        if (!read) {
             const int error = errno;
             if (!read_failure_told_) {
                 std::fprintf(stderr, "registry: cannot read %s: %s; no change is written until it can be read\n",
@@ -361,27 +414,24 @@ private:
             }
             if (path != path_) {
                 doc_ = Document();  // another store's keys are none of this one's
-                path_.clear();
-                bytes_.clear();
+                path_ = path;
             }
+            loaded_.reset();
             read_error_ = error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
             return false;
         }
         read_failure_told_ = false;
-        if (path == path_ && *bytes == bytes_) {
-            return true;
-        }
-        doc_ = parse(*bytes, path, true);
+        doc_ = parse(std::move(read->first), path, true);
         path_ = path;
-        bytes_ = std::move(*bytes);
+        loaded_ = read->second;
         return true;
     }
 
     // Applies a change to the newest content under the cross-process lock and writes it
-    // out; memory follows only when the file was written. A file that cannot be read is
+    // out; memory keeps the change only when the file took it. A file that cannot be read is
     // never written over: its content would be lost.
-    template <class Change>
-    LONG change(Change apply) {
+    template <class Apply>
+    LONG change(const std::vector<std::u16string>& parts, Apply apply) {
         std::string path = registry_file_path();
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -399,24 +449,25 @@ private:
             remove_leftovers(file);
             cleaned_ = file;
         }
-        if (!apply(doc_)) {
+        PendingChange pending(doc_, parts);
+        if (!apply(pending)) {
             return ERROR_SUCCESS;
         }
-        std::string bytes = serialise(doc_);
-        if (!replace_file(file, bytes)) {
+        Rendering rendering = render(doc_);
+        if (!replace_file(file, rendering.text, loaded_->modified)) {
             std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-            // Memory holds the change the file did not take: the next use reads the file again.
-            path_.clear();
-            bytes_.clear();
             return ERROR_WRITE_FAULT;
         }
-        bytes_ = std::move(bytes);
+        pending.keep();
+        commit(doc_, std::move(rendering));
+        // Under the lock no other writer has replaced it since.
+        loaded_ = identity_of(path);
         return ERROR_SUCCESS;
     }
 
     std::mutex lock_;
-    std::string path_;
-    std::string bytes_;
+    std::string path_;                      // of the store doc_ holds
+    std::optional<FileIdentity> loaded_;    // of the file doc_ holds; none: it must be read
     Document doc_;
     std::string cleaned_;  // the file whose dead writers' temporary files are gone
     bool read_failure_told_ = false;

@@ -72,9 +72,16 @@ std::optional<std::u16string> unescape(std::string_view text) {
 }
 
 bool is_root_name(std::u16string_view name) {
+    static const std::vector<std::u16string> folded_roots = [] {
+        std::vector<std::u16string> roots;
+        for (const char16_t* root : root_names) {
+            roots.push_back(fold(root));
+        }
+        return roots;
+    }();
     const std::u16string folded = fold(name);
-    for (const char16_t* root : root_names) {
-        if (folded == fold(root)) {
+    for (const std::u16string& root : folded_roots) {
+        if (folded == root) {
             return true;
         }
     }
@@ -139,7 +146,17 @@ std::optional<std::vector<BYTE>> string_data(std::string_view data) {
 
 std::u16string fold(std::u16string_view text) {
     std::u16string folded(text);
-    CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    // Most names are ASCII, whose case the platform maps as here: a store of many keys reads faster.
+    bool ascii = true;
+    for (char16_t& c : folded) {
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+        ascii = ascii && c < 0x80;
+    }
+    if (!ascii) {
+        CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    }
     return folded;
 }
 
@@ -166,18 +183,54 @@ std::optional<std::vector<std::u16string>> split_key_path(std::u16string_view pa
     return parts;
 }
 
-Document::Document() {
-    keys_.push_back(std::make_unique<Key>());
+Key::~Key() {
+    std::vector<std::unique_ptr<Key>> below;
+    auto take_children = [&below](Key& key) {
+        for (auto& [name, child] : key.children) {
+            below.push_back(std::move(child));
+        }
+        key.children.clear();
+    };
+    take_children(*this);
+    while (!below.empty()) {
+        std::unique_ptr<Key> key = std::move(below.back());
+        below.pop_back();
+        take_children(*key);
+    }
 }
 
+namespace {
+
+// The key of a path below `from`, made with every key above it when missing. The first key
+// made, if any, is told through its parent and folded name.
+Key& make_path(Key& from, const std::vector<std::u16string>& parts, Key** made_under, std::u16string* made) {
+    Key* key = &from;
+    for (const std::u16string& part : parts) {
+        std::u16string folded = fold(part);
+        auto child = key->children.find(folded);
+        if (child == key->children.end()) {
+            if (made_under != nullptr && *made_under == nullptr) {
+                *made_under = key;
+                *made = folded;
+            }
+            child = key->children.emplace(std::move(folded), std::make_unique<Key>()).first;
+            child->second->name = part;
+        }
+        key = child->second.get();
+    }
+    return *key;
+}
+
+}  // namespace
+
 Key* Document::find(const std::vector<std::u16string>& parts, std::u16string* stored_path) const {
-    Key* key = &top();
+    Key* key = top_.get();
     for (const std::u16string& part : parts) {
         auto child = key->children.find(fold(part));
         if (child == key->children.end()) {
             return nullptr;
         }
-        key = child->second;
+        key = child->second.get();
         if (stored_path != nullptr) {
             if (!stored_path->empty()) {
                 *stored_path += u'\\';
@@ -189,75 +242,90 @@ Key* Document::find(const std::vector<std::u16string>& parts, std::u16string* st
 }
 
 Key& Document::add(const std::vector<std::u16string>& parts) {
-    Key* key = &top();
-    for (const std::u16string& part : parts) {
-        auto [child, made] = key->children.try_emplace(fold(part), nullptr);
-        if (made) {
-            keys_.push_back(std::make_unique<Key>());
-            child->second = keys_.back().get();
-            child->second->name = part;
-        }
-        key = child->second;
-    }
-    return *key;
+    return make_path(*top_, parts, nullptr, nullptr);
 }
 
-std::string serialise(Document& doc) {
-    std::string out;
-    std::vector<Line> lines;
-    lines.reserve(doc.lines.size());
-    auto emit = [&](Line::Kind kind, std::string text, Key* key, const std::u16string& value) {
-        out += text;
-        out += '\n';
-        lines.push_back(Line{kind, std::move(text), key, value});
+PendingChange::PendingChange(Document& doc, const std::vector<std::u16string>& parts) {
+    key_ = &make_path(*doc.top_, parts, &made_under_, &made_);
+    values_ = key_->values;
+}
+
+PendingChange::~PendingChange() {
+    if (kept_) {
+        return;
+    }
+    if (made_under_ != nullptr) {
+        made_under_->children.erase(made_);
+    } else {
+        key_->values = std::move(values_);
+    }
+}
+
+Rendering render(const Document& doc) {
+    Rendering out;
+    out.text.reserve(doc.text.size() + 256);
+    out.lines.reserve(doc.lines.size() + 8);
+    auto emit = [&](Line line, std::string_view bytes, std::string_view end) {
+        // A last line without a line end is no longer the last.
+        if (!out.lines.empty() && out.lines.back().end == 0) {
+            out.text += doc.line_end;
+            out.lines.back().end = static_cast<uint8_t>(doc.line_end.size());
+        }
+        line.start = out.text.size();
+        line.size = bytes.size();
+        line.end = static_cast<uint8_t>(end.size());
+        out.text += bytes;
+        out.text += end;
+        out.lines.push_back(std::move(line));
+    };
+    auto new_line = [](Line::Kind kind, Key* key, const std::u16string& value) {
+        Line line;
+        line.kind = kind;
+        line.opens_section = kind == Line::key_line;
+        line.key = key;
+        line.value = value;
+        return line;
     };
     if (doc.lines.empty()) {
-        emit(Line::verbatim,
+        emit(new_line(Line::verbatim, nullptr, u""),
              "; Vantrel registry: [key], then \"name\"=dword:XXXXXXXX, \"name\"=text:\"string\" (stored with its "
              "terminator) or \"name\"=sz:\"UTF-16 units\"",
-             nullptr, u"");
+             doc.line_end);
     }
     std::set<const Key*> placed;  // keys whose new values have their lines
     auto add_new_values = [&](Key* key) {
         if (!placed.insert(key).second) {
             return;
         }
-        for (auto& [name, value] : key->values) {
+        for (const auto& [name, value] : key->values) {
             if (!value.has_line) {
-                emit(Line::value_line, value_text(value), key, name);
-                value.has_line = true;
-                value.changed = false;
+                emit(new_line(Line::value_line, key, name), value_text(value), doc.line_end);
             }
         }
     };
     // A section runs to the next line that opens a key, readable or not.
+    const std::string_view old_text(doc.text);
     Key* section = nullptr;
-    for (Line& line : doc.lines) {
-        const bool opens = line.kind == Line::key_line || (line.kind == Line::verbatim && line.text.starts_with('['));
-        if (opens && section) {
+    for (const Line& line : doc.lines) {
+        if (line.opens_section && section) {
             add_new_values(section);
             section = nullptr;
         }
-        switch (line.kind) {
-        case Line::key_line:
+        const std::string_view bytes = old_text.substr(line.start, line.size);
+        const std::string_view end = old_text.substr(line.start + line.size, line.end);
+        if (line.kind == Line::key_line) {
             section = line.key;
-            emit(line.kind, std::move(line.text), line.key, u"");
-            break;
-        case Line::value_line: {
+        } else if (line.kind == Line::value_line) {
             auto value = line.key->values.find(line.value);
-            if (value == line.key->values.end()) break;  // deleted
-            if (value->second.changed) {
-                line.text = value_text(value->second);
-                value->second.changed = false;
+            if (value == line.key->values.end()) {
+                continue;  // removed
             }
-            value->second.has_line = true;
-            emit(line.kind, std::move(line.text), line.key, line.value);
-            break;
+            if (value->second.changed) {
+                emit(line, value_text(value->second), end);
+                continue;
+            }
         }
-        case Line::verbatim:
-            emit(line.kind, std::move(line.text), nullptr, u"");
-            break;
-        }
+        emit(line, bytes, end);
     }
     if (section) {
         add_new_values(section);
@@ -267,7 +335,7 @@ std::string serialise(Document& doc) {
     std::u16string path;
     std::vector<std::pair<Key*, size_t>> stack;  // a key, and the length of the path above it
     for (auto child = doc.top().children.rbegin(); child != doc.top().children.rend(); ++child) {
-        stack.emplace_back(child->second, 0);
+        stack.emplace_back(child->second.get(), 0);
     }
     while (!stack.empty()) {
         auto [key, above] = stack.back();
@@ -280,48 +348,79 @@ std::string serialise(Document& doc) {
         if (!key->has_line && (!key->values.empty() || key->children.empty())) {
             std::string text;
             append_key_line(text, path);
-            emit(Line::key_line, std::move(text), key, u"");
-            key->has_line = true;
+            emit(new_line(Line::key_line, key, u""), text, doc.line_end);
             add_new_values(key);
         }
         for (auto child = key->children.rbegin(); child != key->children.rend(); ++child) {
-            stack.emplace_back(child->second, path.size());
+            stack.emplace_back(child->second.get(), path.size());
         }
     }
-    doc.lines = std::move(lines);
     return out;
 }
 
-Document parse(const std::string& text, const std::string& file, bool report) {
-    Document result;
-    Key* current = nullptr;
-    std::map<std::pair<const Key*, std::u16string>, size_t> value_lines;  // the line of each value
-    std::vector<bool> superseded;
-    size_t line_start = 0;
-    int line_number = 0;
-    while (line_start < text.size()) {
-        size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string::npos) {
-            line_end = text.size();
+void commit(Document& doc, Rendering rendering) {
+    doc.text = std::move(rendering.text);
+    doc.lines = std::move(rendering.lines);
+    for (const Line& line : doc.lines) {
+        if (line.kind == Line::key_line) {
+            line.key->has_line = true;
+        } else if (line.kind == Line::value_line) {
+            auto value = line.key->values.find(line.value);
+            if (value != line.key->values.end()) {
+                value->second.has_line = true;
+                value->second.changed = false;
+            }
         }
+    }
+}
+
+Document parse(std::string text, const std::string& file, bool report) {
+    Document result;
+    result.text = std::move(text);
+    const std::string_view all(result.text);
+    Key* current = nullptr;
+    std::vector<bool> superseded;
+    bool line_end_known = false;
+    int first_problem_line = 0;
+    const char* first_problem = nullptr;
+    size_t next = 0;
+    int line_number = 0;
+    while (next < all.size()) {
         Line entry;
-        entry.text.assign(text, line_start, line_end - line_start);
-        std::string_view line(entry.text);
-        line_start = line_end + 1;
+        entry.start = next;
+        const size_t stop = all.find_first_of("\r\n", next);
+        if (stop == std::string_view::npos) {
+            entry.size = all.size() - next;
+            next = all.size();
+        } else {
+            entry.size = stop - next;
+            entry.end = all[stop] == '\r' && all.substr(stop + 1, 1) == "\n" ? 2 : 1;
+            if (!line_end_known) {
+                result.line_end = std::string(all.substr(stop, entry.end));
+                line_end_known = true;
+            }
+            next = stop + entry.end;
+        }
         ++line_number;
+        // What is read of the line: without a byte-order mark before the first, nor blanks at its end.
+        std::string_view line = all.substr(entry.start, entry.size);
+        if (entry.start == 0 && line.starts_with("\xEF\xBB\xBF")) {
+            line.remove_prefix(3);
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+            line.remove_suffix(1);
+        }
+        entry.opens_section = line.starts_with('[');
         auto problem = [&](const char* what) {
-            ++result.problems;
-            if (report) {
-                std::fprintf(stderr, "registry: %s line %d kept as it is: %s\n", file.c_str(), line_number, what);
+            if (result.problems++ == 0) {
+                first_problem_line = line_number;
+                first_problem = what;
             }
         };
         auto keep = [&] {
             result.lines.push_back(std::move(entry));
             superseded.push_back(false);
         };
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
         if (line.empty() || line.front() == ';') {
             keep();
             continue;
@@ -396,12 +495,12 @@ Document parse(const std::string& text, const std::string& file, bool report) {
         entry.key = current;
         entry.value = fold(value.name);
         // A name given twice: the later line holds the value, the earlier one is not written back.
-        auto [earlier, first] = value_lines.try_emplace({current, entry.value}, result.lines.size());
+        auto [slot, first] = current->values.try_emplace(entry.value);
         if (!first) {
-            superseded[earlier->second] = true;
-            earlier->second = result.lines.size();
+            superseded[slot->second.read_at] = true;
         }
-        current->values[entry.value] = std::move(value);
+        value.read_at = result.lines.size();
+        slot->second = std::move(value);
         keep();
     }
     size_t kept = 0;
@@ -414,6 +513,14 @@ Document parse(const std::string& text, const std::string& file, bool report) {
         }
     }
     result.lines.resize(kept);
+    // One line per read, however many lines it could not read.
+    if (report && result.problems == 1) {
+        std::fprintf(stderr, "registry: %s line %d kept as it is: %s\n", file.c_str(), first_problem_line,
+                     first_problem);
+    } else if (report && result.problems > 1) {
+        std::fprintf(stderr, "registry: %s: %d lines kept as they are, the first at line %d: %s\n", file.c_str(),
+                     result.problems, first_problem_line, first_problem);
+    }
     return result;
 }
 

@@ -6,6 +6,8 @@
 //   registry_tool set-string KEY NAME TEXT
 //   registry_tool fill KEY PREFIX COUNT       writes PREFIX0..PREFIXn-1 with their numbers
 //   registry_tool churn KEY                   forever: Text = "value N...", then Counter = N
+//   registry_tool watch KEY NAME              for each line read: an empty one prints the value
+//                                             ("missing" when there is none), "set N" writes N
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +40,24 @@ int churn(const std::u16string& key) {
             return 2;
         }
     }
+}
+
+// A process that keeps the store loaded between the questions it is asked on its input.
+int watch(const std::u16string& key, const std::u16string& name) {
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+        DWORD value = 0;
+        if (std::strncmp(line, "set ", 4) == 0) {
+            value = static_cast<DWORD>(std::strtoul(line + 4, nullptr, 10));
+            std::printf("%s\n", skinner::registry_write_dword(key, name, value) ? "ok" : "failed");
+        } else if (skinner::registry_read_dword(key, name, value)) {
+            std::printf("%u\n", value);
+        } else {
+            std::printf("missing\n");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -80,6 +100,9 @@ int main(int argc, char** argv) {
             }
         }
         return 0;
+    }
+    if (command == "watch" && argc == 4) {
+        return watch(key, wide(argv[3]));
     }
     if (command == "churn") {
         return churn(key);

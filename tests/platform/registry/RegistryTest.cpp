@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +21,8 @@
 
 #include "platform/kernel/Core.h"
 #include "tests/fixtures/DeviceRoot.h"
+
+extern char** environ;
 
 namespace {
 
@@ -265,7 +274,7 @@ TEST(PlatformRegistry, ValuesUnderAKeyLineItCannotReadAreKeptInPlace) {
     const std::string before = "; kept comment\r\n"
                                "[HKEY_CURRENT_USER\\ControlPanel\\Sounds\\RingTone0]\n"
                                "\"Sound\"=sz:\"\\%u005CWindows\\%u005CRings\\%u005Cold.mp3\"\n"
-                               "[HKEY_CURRENT_USER\\Software\\Other] \n"
+                               "[HKEY_CURRENT_USER\\Software\\Other] x\n"
                                "\"Keep1\"=dword:00000005\n"
                                "\"Keep2\"=sz:\"precious\"\n"
                                "\n"
@@ -685,6 +694,345 @@ TEST(PlatformRegistry, AWriterKilledMidRunLeavesAValidStore) {
     // The next write clears what the killed writers left half made.
     ASSERT_EQ(fixtures::run_command(tool(root, "set-dword 'HKEY_CURRENT_USER\\Churn' After 1")), 0);
     EXPECT_EQ(folder_names(root.host("Windows")), (std::vector<std::string>{"registry", "registry.lock"}));
+}
+
+// The DWORD a key holds under the name, as the program asks for it (open, ask for the size,
+// read, close); "missing" when there is none.
+std::string ask_dword(const char16_t* sub_key, const char16_t* name) {
+    HKEY key = open_key(HKEY_CURRENT_USER, sub_key, KEY_READ);
+    DWORD value = 0;
+    DWORD type = 0;
+    DWORD size = 1;
+    BYTE probe = 0;
+    LONG answer = RegQueryValueExW(key, name, nullptr, &type, &probe, &size);
+    if (answer == ERROR_MORE_DATA) {
+        size = 4;
+        answer = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    }
+    RegCloseKey(key);
+    return answer == ERROR_SUCCESS && type == REG_DWORD ? std::to_string(value) : "missing";
+}
+
+// A store of many keys, its ZEPH key first with "Log" 1: about 1.3 MB.
+std::string large_store() {
+    std::string text = "[HKEY_CURRENT_USER\\Software\\ZEPH]\n\"Log\"=dword:00000001\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += "[HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(i) + "]\n\"Value\"=dword:00000002\n";
+    }
+    return text;
+}
+
+// While its file stays the same the store is read once, however often it is asked (a start asks
+// hundreds of times: every log line asks whether the log is on); its own write needs no read, and
+// another process's write is read once.
+TEST(PlatformRegistry, TheFileIsReadAgainOnlyWhenItChanged) {
+    if (fixtures::bytes_read_by_process() == 0) {
+        GTEST_SKIP() << "the system does not count the bytes a process reads";
+    }
+    fixtures::DeviceRoot root;
+    const std::string text = large_store();
+    fixtures::write_file(root.host("Windows/registry"), text);
+    ASSERT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "1");
+    uint64_t before = fixtures::bytes_read_by_process();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "1");
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Flicker"), "missing");
+    }
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    ASSERT_EQ(set_dword(key, u"Flicker", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Flicker"), "1");
+    }
+    EXPECT_LT(fixtures::bytes_read_by_process() - before, text.size());
+
+    ASSERT_EQ(fixtures::run_command(tool(root, "set-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log 7")), 0);
+    before = fixtures::bytes_read_by_process();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "7");
+    }
+    EXPECT_LT(fixtures::bytes_read_by_process() - before, 2 * text.size());
+}
+
+// Lines the store cannot read are told once per read of the file, in one line however many.
+TEST(PlatformRegistry, LinesItCannotReadAreToldInOneLine) {
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    struct Case {
+        int bad_lines;
+        const char* told;
+    };
+    const Case cases[] = {
+        {1, "line 3 kept as it is: bad DWORD"},
+        {100000, ": 100000 lines kept as they are, the first at line 3: bad DWORD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad_lines);
+        std::string text = "[HKEY_CURRENT_USER\\Software\\ZEPH]\n\"Log\"=dword:00000001\n";
+        for (int i = 0; i < c.bad_lines; ++i) {
+            text += "\"Flicker\"=dword:x\n";
+        }
+        fixtures::write_file(store, text);
+        const std::string err = root.host("err.txt");
+        ASSERT_EQ(fixtures::run_command(tool(root, "get-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log") +
+                                        " >/dev/null 2>" + err),
+                  0);
+        const std::string said = fixtures::read_file(err);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said.substr(0, 500);
+        EXPECT_NE(said.find(c.told), std::string::npos) << said.substr(0, 500);
+        EXPECT_EQ(platform::registry_load_problems(), c.bad_lines);
+    }
+}
+
+// A helper process that keeps the store loaded between questions, one a line
+// (registry_tool watch): an empty line asks for the value, "set N" writes it.
+class Watcher {
+public:
+    Watcher(const std::string& key, const std::string& name) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        std::string program = fixtures::helper_program("registry_tool");
+        std::string command = "watch";
+        std::vector<std::string> words = {program, command, key, name};
+        std::vector<char*> arguments;
+        for (std::string& word : words) {
+            arguments.push_back(word.data());
+        }
+        arguments.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        socket_ = ends[0];
+    }
+    ~Watcher() {
+        if (socket_ >= 0) {
+            shutdown(socket_, SHUT_WR);  // the helper ends at the end of its input
+            close(socket_);
+        }
+        if (pid_ > 0) {
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // The helper's answer, "gone" when it gave none.
+    std::string ask(const std::string& question = "") {
+        const std::string line = question + "\n";
+        if (pid_ <= 0 || send(socket_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+            return "gone";
+        }
+        std::string answer;
+        char c = 0;
+        while (recv(socket_, &c, 1, 0) == 1 && c != '\n') {
+            answer.push_back(c);
+        }
+        return c == '\n' ? answer : "gone";
+    }
+
+private:
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};
+
+// Two processes that keep the store loaded each see the other's change at their next query,
+// also a change that keeps the file's size and the second of its modification time: a new file
+// at the same time to the nanosecond, or the same file edited in place.
+TEST(PlatformRegistry, EachProcessSeesTheOthersChangeAtItsNextQuery) {
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    ASSERT_EQ(set_dword(key, u"Log", 1), ERROR_SUCCESS);
+    Watcher other("HKEY_CURRENT_USER\\Software\\ZEPH", "Log");
+    ASSERT_EQ(other.ask(), "1");
+    ASSERT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "1");
+    enum How { this_process_writes, the_other_writes, edited_in_place };
+    struct Case {
+        const char* what;
+        How how;
+        DWORD value;
+    };
+    const Case cases[] = {
+        {"this process writes", this_process_writes, 2},
+        {"the other process writes", the_other_writes, 3},
+        {"edited in place", edited_in_place, 4},
+        {"the other process writes again", the_other_writes, 5},
+        {"this process writes again", this_process_writes, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat before;
+        ASSERT_EQ(stat(store.c_str(), &before), 0);
+        const std::string value = std::to_string(c.value);
+        if (c.how == this_process_writes) {
+            ASSERT_EQ(set_dword(key, u"Log", c.value), ERROR_SUCCESS);
+        } else if (c.how == the_other_writes) {
+            ASSERT_EQ(other.ask("set " + value), "ok");
+        } else {
+            std::string text = fixtures::read_file(store);
+            const size_t at = text.find("\"Log\"=dword:");
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at + 12, 8, "0000000" + value);
+            int fd = open(store.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+            close(fd);
+        }
+        struct stat after;
+        ASSERT_EQ(stat(store.c_str(), &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        if (c.how == edited_in_place) {
+            ASSERT_EQ(after.st_ino, before.st_ino);
+            times[1].tv_nsec = (before.st_mtim.tv_nsec + 1) % 1000000000;
+        }
+        ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), times, 0), 0);
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), value);
+        EXPECT_EQ(other.ask(), value);
+    }
+    RegCloseKey(key);
+}
+
+// A file edited by hand reads as the same store: a byte-order mark before its first line, blanks
+// after a key line's ']', CR LF or CR line ends. A write edits the key's one section, in the
+// file's own line ends, and keeps the file's other bytes.
+TEST(PlatformRegistry, HandEditedStoresReadAsTheSameStore) {
+    struct Case {
+        const char* what;
+        std::string mark;       // before the first line
+        std::string after_key;  // after each key line's ']'
+        std::string end;        // of each line
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF", "", "\n"},
+        {"blanks after ']'", "", " \t ", "\n"},
+        {"CR LF line ends", "", "", "\r\n"},
+        {"CR line ends", "", "", "\r"},
+        {"all at once", "\xEF\xBB\xBF", "  ", "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::DeviceRoot root;
+        const std::string store = root.host("Windows/registry");
+        auto text = [&c](const std::string& log, bool flicker) {
+            std::string text = c.mark + "[HKEY_CURRENT_USER\\Software\\ZEPH]" + c.after_key + c.end +
+                               "\"Log\"=dword:" + log + c.end + "\"Name\"=text:\"Vantrel\"" + c.end;
+            if (flicker) {
+                text += "\"Flicker\"=dword:00000000" + c.end;
+            }
+            return text + "[HKEY_LOCAL_MACHINE\\System\\State\\Phone]" + c.after_key + c.end +
+                   "\"Active Call Count\"=dword:00000000" + c.end;
+        };
+        fixtures::write_file(store, text("00000001", false));
+        HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "1");
+        char16_t name[16] = {};
+        DWORD size = sizeof name;
+        EXPECT_EQ(RegQueryValueExW(key, u"Name", nullptr, nullptr, reinterpret_cast<BYTE*>(name), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(std::u16string(name), u"Vantrel");
+        EXPECT_EQ(platform::registry_load_problems(), 0);
+        ASSERT_EQ(set_dword(key, u"Log", 2), ERROR_SUCCESS);
+        ASSERT_EQ(set_dword(key, u"Flicker", 0), ERROR_SUCCESS);
+        RegCloseKey(key);
+        EXPECT_EQ(fixtures::read_file(store), text("00000002", true));
+        reread_store(root);
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "2");
+        EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Flicker"), "0");
+        EXPECT_EQ(platform::registry_load_problems(), 0);
+    }
+}
+
+// What a forked child of the test finds wrong with a write the file does not take (empty when
+// nothing): the store answers as before, without reading the file again, and the next write
+// that the file takes holds nothing of the failed one.
+std::string check_failed_write(const std::string& store, const std::string& original) {
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit small = limit;
+    small.rlim_cur = original.size() + 1000;  // too small for the new value
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) {
+        return "the file size limit could not be set";
+    }
+    const uint64_t before = fixtures::bytes_read_by_process();
+    std::string wrong;
+    if (set_string(key, u"Big", std::u16string(50000, u'x')) != ERROR_WRITE_FAULT) {
+        wrong += "the write did not fail; ";
+    }
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (RegQueryValueExW(key, u"Big", nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND) {
+        wrong += "the failed value is there; ";
+    }
+    if (ask_dword(u"Software\\ZEPH", u"Log") != "1") {
+        wrong += "Log is not 1; ";
+    }
+    if (fixtures::bytes_read_by_process() - before >= original.size()) {
+        wrong += "the file was read again; ";
+    }
+    if (set_dword(key, u"Log", 2) != ERROR_SUCCESS) {
+        wrong += "the next write failed; ";
+    }
+    std::string expected = original;
+    expected.replace(expected.find("dword:00000001"), 14, "dword:00000002");
+    if (fixtures::read_file(store) != expected) {
+        wrong += "the file holds other than the one change; ";
+    }
+    RegCloseKey(key);
+    return wrong;
+}
+
+TEST(PlatformRegistry, AFailedWriteLeavesTheStoreAsItWas) {
+    if (fixtures::bytes_read_by_process() == 0) {
+        GTEST_SKIP() << "the system does not count the bytes a process reads";
+    }
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    const std::string text = large_store();
+    fixtures::write_file(store, text);
+    ASSERT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "1");
+    // The child is a fork of this process, with the store it has loaded.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            const std::string wrong = check_failed_write(store, text);
+            std::fprintf(stderr, "%s\n", wrong.c_str());
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Keys hundreds of thousands of levels deep are read, changed and let go: no step walks them by
+// recursion.
+TEST(PlatformRegistry, AKeyHundredsOfThousandsOfLevelsDeepIsLetGo) {
+    std::u16string deep;
+    {
+        fixtures::DeviceRoot root;
+        const int levels = 300000;
+        std::string line = "[HKEY_CURRENT_USER";
+        for (int i = 0; i < levels; ++i) {
+            line += "\\k";
+            deep += i == 0 ? u"k" : u"\\k";
+        }
+        fixtures::write_file(root.host("Windows/registry"), line + "]\n\"Value\"=dword:00000001\n");
+        HKEY key = open_key(HKEY_CURRENT_USER, deep.c_str());
+        ASSERT_EQ(set_dword(key, u"Value", 2), ERROR_SUCCESS);
+        RegCloseKey(key);
+        EXPECT_EQ(ask_dword(deep.c_str(), u"Value"), "2");
+    }
+    fixtures::DeviceRoot other;
+    EXPECT_EQ(ask_dword(u"Software\\ZEPH", u"Log"), "missing");  // the deep store is let go
 }
 
 }  // namespace
