@@ -1,9 +1,12 @@
-// startup [RUNS]
+// startup [RUNS] [MB]
 //   Starts Vantrel RUNS times (default 10) on the headless display at 480 x 640, each in a
 //   device root of its own with the log switched on, and measures from just before the process
 //   is made to the moment its main form's first frame is painted (the log's "first frame" line
 //   carries the tick count, a clock every process shares). Prints each run beside its four
-//   stage lines, then the median and the slowest.
+//   stage lines and the lines it wrote on its standard error, then the median and the slowest.
+//   It does so with three registry stores: the small one the program makes itself, one of MB
+//   megabytes (default 20) of other keys, and one of a million lines the registry cannot read.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,13 +39,17 @@ uint32_t ticks() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The log files of the root's "\Temp", UTF-16 read as ASCII.
 std::string read_logs(const fs::path& temp) {
     std::string text;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(temp, error)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = read_bytes(entry.path());
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
     }
     return text;
@@ -51,6 +58,7 @@ std::string read_logs(const fs::path& temp) {
 struct Run {
     double first_frame_ms = -1;
     std::string stages;
+    long error_lines = 0;  // written on the standard error
 };
 
 Run run_once(const fs::path& program, const fs::path& root) {
@@ -66,13 +74,19 @@ Run run_once(const fs::path& program, const fs::path& root) {
     environment.push_back(nullptr);
     std::string path = program.string();
     char* arguments[] = {path.data(), nullptr};
+    const std::string errors = (root / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     Run run;
     const uint32_t spawned_at = ticks();
     pid_t child = 0;
-    if (posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environment.data()) != 0) return run;
+    const int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
     const std::regex painted("FormMain first frame painted at tick ([0-9]+)");
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     std::string log;
     std::smatch match;
     while (Clock::now() < deadline) {
@@ -92,13 +106,67 @@ Run run_once(const fs::path& program, const fs::path& root) {
         line << " " << (*it)[1] << "=" << std::stod((*it)[2]) * 1000.0 << "ms";
         run.stages += line.str();
     }
+    const std::string said = read_bytes(errors);
+    run.error_lines = std::count(said.begin(), said.end(), '\n');
     return run;
+}
+
+struct Store {
+    std::string name;
+    std::string text;  // the file before the program starts ("" for none)
+};
+
+// Keys of one DWORD each, as other programs might leave them, up to the size.
+std::string other_keys(size_t megabytes) {
+    std::string text;
+    char line[96];
+    for (int i = 0; text.size() < megabytes << 20; ++i) {
+        std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Software\\Other\\Key%07d]\n\"Value\"=dword:%08X\n", i, i);
+        text += line;
+    }
+    return text;
+}
+
+std::string unreadable_lines(int count) {
+    std::string text = "[HKEY_CURRENT_USER\\Software\\Other]\n";
+    for (int i = 0; i < count; ++i) text += "\"Value\"=dword:?\n";
+    return text;
+}
+
+// The runs with the store in place; false when none painted its first frame.
+bool run_with(const fs::path& program, const fs::path& root, const Store& store, int runs, double& median) {
+    const fs::path file = root / "Windows" / "registry";
+    fs::remove(file);
+    if (!store.text.empty()) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << store.text;
+    }
+    // The registry of the root, through the platform, as the program reads it.
+    skinner::registry_write_dword(u"HKEY_CURRENT_USER\\Software\\ZEPH", u"Log", 1);
+    std::printf("%s (%.1f MB):\n", store.name.c_str(), static_cast<double>(fs::file_size(file)) / (1 << 20));
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = run_once(program, root);
+        std::printf("  run %d: first_frame_ms=%.0f%s stderr_lines=%ld\n", i + 1, run.first_frame_ms,
+                    run.stages.c_str(), run.error_lines);
+        if (run.first_frame_ms >= 0) times.push_back(run.first_frame_ms);
+    }
+    if (times.empty()) {
+        std::printf("  no run painted its first frame\n");
+        return false;
+    }
+    std::sort(times.begin(), times.end());
+    median = times[times.size() / 2];
+    std::printf("  first frame of the main form at 480x640, from process start: median=%.0fms slowest=%.0fms (%zu runs)\n",
+                median, times.back(), times.size());
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const size_t megabytes = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 20;
     const fs::path built = VANTREL_PROGRAM_DIR;
     char pattern[] = "/tmp/vantrel-startup-XXXXXX";
     if (!mkdtemp(pattern)) return 2;
@@ -112,23 +180,23 @@ int main(int argc, char** argv) {
         if (entry.path().extension() == ".lng") fs::copy_file(entry.path(), folder / entry.path().filename());
     }
     fs::copy(built / "skins", folder / "skins", fs::copy_options::recursive);
-    // The registry of the root, through the platform, as the program reads it.
     setenv("VANTREL_ROOT", root.c_str(), 1);
-    skinner::registry_write_dword(u"HKEY_CURRENT_USER\\Software\\ZEPH", u"Log", 1);
 
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const Run run = run_once(folder / "Vantrel", root);
-        std::printf("run %d: first_frame_ms=%.0f%s\n", i + 1, run.first_frame_ms, run.stages.c_str());
-        if (run.first_frame_ms >= 0) times.push_back(run.first_frame_ms);
+    const Store stores[] = {
+        {"the program's own small registry store", ""},
+        {"a store with " + std::to_string(megabytes) + " MB of other keys", other_keys(megabytes)},
+        {"a store of a million lines the registry cannot read", unreadable_lines(1000000)},
+    };
+    std::vector<double> medians;
+    bool ok = true;
+    for (const Store& store : stores) {
+        double median = 0;
+        ok = run_with(folder / "Vantrel", root, store, runs, median) && ok;
+        medians.push_back(median);
     }
     fs::remove_all(root);
-    if (times.empty()) {
-        std::printf("no run painted its first frame\n");
-        return 1;
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("first frame of the main form at 480x640, from process start: median=%.0fms slowest=%.0fms (%zu runs)\n",
-                times[times.size() / 2], times.back(), times.size());
+    if (!ok) return 1;
+    std::printf("median first frame: small store %.0fms, %zu MB store %.0fms (%+.0fms), unreadable store %.0fms (%+.0fms)\n",
+                medians[0], megabytes, medians[1], medians[1] - medians[0], medians[2], medians[2] - medians[0]);
     return 0;
 }
