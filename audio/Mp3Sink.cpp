@@ -41,20 +41,10 @@ std::vector<uint8_t> Mp3Sink::get_info_frame() {
 
 namespace {
 
-// The library leaves its information frame out where it does not fit one frame of the stream,
-// whose size at a constant bit rate is that of the audio's: at low bit rates the frame's table
-// of contents does not fit. The library's rule: the frame's bytes against 4 header bytes, the
-// side information and 156 bytes of tag.
-bool info_frame_fits(lame_global_flags* flags) {
-    const int mpeg1 = lame_get_version(flags) == 1 ? 1 : 0;
-    const bool mono = lame_get_mode(flags) == MONO;
-    const int side_information = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const int rate = lame_get_out_samplerate(flags);
-    return rate > 0 && (mpeg1 + 1) * 72000 * lame_get_brate(flags) / rate >= 4 + side_information + 156;
-}
-
 // pinned: the same bit rate for every audio frame, through the average-bit-rate mode held to
 // it; the library then gives its information frame a bit rate of its own, large enough for it.
+// At a constant bit rate the information frame has the audio's frame size, and the library
+// leaves it out where it does not fit (low bit rates).
 lame_global_flags* new_encoder(int channels, int sample_rate, int kbps, bool pinned) {
     lame_global_flags* flags = lame_init();
     if (flags == nullptr) {
@@ -83,27 +73,70 @@ lame_global_flags* new_encoder(int channels, int sample_rate, int kbps, bool pin
 }  // namespace
 
 bool Mp3Sink::create_encoder(int channels, int sample_rate) {
-    const int kbps = bitrate_ / 1000;
-    lame_global_flags* flags = new_encoder(channels, sample_rate, kbps, false);
-    if (flags != nullptr && !info_frame_fits(flags)) {
-        lame_close(flags);
-        flags = new_encoder(channels, sample_rate, kbps, true);
-    }
-    if (flags == nullptr) {
+    encoder_ = new_encoder(channels, sample_rate, bitrate_ / 1000, false);
+    if (encoder_ == nullptr) {
         return false;
     }
-    encoder_ = flags;
+    pinned_ = false;
+    info_frame_known_ = false;
+    held_samples_.clear();
+    held_coded_.clear();
     ++encoders_created_;
     return true;
 }
 
-void Mp3Sink::push_coded(int count) {
-    if (count <= 0) {
+void Mp3Sink::push_bytes(const uint8_t* bytes, uint32_t count) {
+    if (count == 0) {
         return;
     }
     AudioBlock coded;
-    coded.buffer = skinner::SharedBuffer(static_cast<uint32_t>(count), output_);
+    coded.buffer = skinner::SharedBuffer(count, bytes);
     push(coded);
+}
+
+void Mp3Sink::pass_coded(int count) {
+    if (count <= 0) {
+        return;
+    }
+    if (info_frame_known_) {
+        push_bytes(output_, static_cast<uint32_t>(count));
+    } else {
+        held_coded_.insert(held_coded_.end(), output_, output_ + count);
+    }
+}
+
+bool Mp3Sink::settle_info_frame() {
+    info_frame_known_ = true;
+    // The library answers with the frame's size once it has encoded a frame of audio.
+    const bool nothing_encoded = lame_get_frameNum(encoder_) == 0;
+    if (pinned_ || nothing_encoded || lame_get_lametag_frame(encoder_, nullptr, 0) > 0) {
+        push_bytes(held_coded_.data(), static_cast<uint32_t>(held_coded_.size()));
+        held_coded_.clear();
+        held_samples_.clear();
+        return false;
+    }
+    lame_close(encoder_);
+    encoder_ = new_encoder(channels_, sample_rate_, bitrate_ / 1000, true);
+    pinned_ = true;
+    held_coded_.clear();
+    const std::vector<int16_t> samples = std::move(held_samples_);
+    held_samples_.clear();
+    if (encoder_ == nullptr) {
+        return true;  // the next block tries a new encoder
+    }
+    for (size_t at = 0; at < samples.size();) {
+        int count = 0;
+        for (; count < kMaxFrameSamples && at < samples.size(); ++count, at += 2) {
+            left_[count] = samples[at];
+            right_[count] = samples[at + 1];
+        }
+        const int coded = lame_encode_buffer(encoder_, left_, right_, count, output_, kOutputBytes);
+        if (coded < 0) {
+            log_error("Mp3Sink lame_encode_buffer=", coded);
+        }
+        pass_coded(coded);
+    }
+    return true;
 }
 
 void Mp3Sink::finish_encoder() {
@@ -113,11 +146,17 @@ void Mp3Sink::finish_encoder() {
         encode_staged(staged_bits_, channels_, static_cast<int>(staged_ / static_cast<uint32_t>(frame_bytes)));
     }
     staged_ = 0;
-    int count = lame_encode_flush(encoder_, output_, kOutputBytes);
-    if (count < 0) {
-        log_error("Mp3Sink lame_encode_flush=", count);
+    for (int flushes = 0; flushes < 2 && encoder_ != nullptr; ++flushes) {
+        const int count = lame_encode_flush(encoder_, output_, kOutputBytes);
+        if (count < 0) {
+            log_error("Mp3Sink lame_encode_flush=", count);
+        }
+        pass_coded(count);
+        // A replaced encoder has been given the samples again, and is flushed in turn.
+        if (info_frame_known_ || !settle_info_frame()) {
+            break;
+        }
     }
-    push_coded(count);
 }
 
 void Mp3Sink::flush() {
@@ -145,12 +184,28 @@ void Mp3Sink::encode_staged(int bits, int channels, int frame_size) {
             right_[i] = 0;
         }
     }
-    frames_encoded_ += frame_size;
-    int count = lame_encode_buffer(encoder_, left_, right_, frame_size, output_, kOutputBytes);
-    if (count < 0) {
-        log_error("Mp3Sink lame_encode_buffer=", count);
+    encode_frames(frame_size);
+}
+
+void Mp3Sink::encode_frames(int count) {
+    if (encoder_ == nullptr) {
+        return;
     }
-    push_coded(count);
+    frames_encoded_ += count;
+    if (!info_frame_known_) {
+        for (int i = 0; i < count; ++i) {
+            held_samples_.push_back(left_[i]);
+            held_samples_.push_back(right_[i]);
+        }
+    }
+    const int coded = lame_encode_buffer(encoder_, left_, right_, count, output_, kOutputBytes);
+    if (coded < 0) {
+        log_error("Mp3Sink lame_encode_buffer=", coded);
+    }
+    pass_coded(coded);
+    if (!info_frame_known_ && lame_get_frameNum(encoder_) > 0) {
+        settle_info_frame();
+    }
 }
 
 void Mp3Sink::on_data(const AudioBlock& block) {
@@ -162,8 +217,10 @@ void Mp3Sink::on_data(const AudioBlock& block) {
     if (block.channels != channels_ || block.sample_rate != sample_rate_) {
         if (encoder_ != nullptr) {
             finish_encoder();
-            lame_close(encoder_);
-            encoder_ = nullptr;
+            if (encoder_ != nullptr) {
+                lame_close(encoder_);
+                encoder_ = nullptr;
+            }
         }
         channels_ = block.channels;
         sample_rate_ = block.sample_rate;

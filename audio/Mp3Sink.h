@@ -37,7 +37,16 @@ private:
     bool create_encoder(int channels, int sample_rate);
     void finish_encoder();
     void encode_staged(int bits, int channels, int frame_size);
-    void push_coded(int count);
+    // Encodes count samples of left_ and right_.
+    void encode_frames(int count);
+    // The coded bytes in output_: pushed, or held while the encoder has not said whether it
+    // writes its information frame.
+    void pass_coded(int count);
+    void push_bytes(const uint8_t* bytes, uint32_t count);
+    // Asks the encoder, once it has encoded a frame, whether it wrote its information frame; when
+    // it did not, encodes the held samples again with the bit rate pinned. True when the encoder
+    // was replaced.
+    bool settle_info_frame();
 
     uint8_t staging_[kMaxFrameSamples * 2 * 2];
     uint32_t staged_ = 0;
@@ -46,6 +55,13 @@ private:
     int16_t right_[kMaxFrameSamples];
     uint8_t output_[kOutputBytes];
     lame_global_struct* encoder_ = nullptr;
+    // The encoder holds its bit rate through the average-bit-rate mode.
+    bool pinned_ = false;
+    // The encoder has said whether it writes its information frame; until then the samples it
+    // was given (left and right in turn) and the bytes it coded are held.
+    bool info_frame_known_ = false;
+    std::vector<int16_t> held_samples_;
+    std::vector<uint8_t> held_coded_;
     int bitrate_;
     int channels_ = 0;
     int sample_rate_ = 0;

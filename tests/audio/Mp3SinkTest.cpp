@@ -66,8 +66,10 @@ int audio_frame_count(const std::vector<uint8_t>& bytes) {
 
 TEST(Mp3Sink, EncodesConstantBitrateFramesOfTheInputFormat) {
     struct Case {
-        int rate, channels, bitrate, coded_rate, frame_samples;
-    } cases[] = {
+        int rate, channels, bitrate;
+        int coded_rate, frame_samples;  // 0: whatever the library chooses
+    };
+    const Case cases[] = {
         {22050, 1, 32000, 22050, 576},  // frames too small for the information frame's table
         {44100, 1, 64000, 44100, 1152},
         {48000, 2, 64000, 24000, 576},  // the library's own choice of output rate
@@ -75,7 +77,15 @@ TEST(Mp3Sink, EncodesConstantBitrateFramesOfTheInputFormat) {
         {44100, 1, 32000, 22050, 576},
         {16000, 2, 64000, 16000, 576},
     };
-    for (const Case& c : cases) {
+    // Every rate a source may have and both output bit rates: the library decides where its
+    // information frame fits, and the sink follows it.
+    std::vector<Case> grid(std::begin(cases), std::end(cases));
+    for (int rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}) {
+        for (int channels : {1, 2}) {
+            for (int bitrate : {32000, 64000}) grid.push_back({rate, channels, bitrate, 0, 0});
+        }
+    }
+    for (const Case& c : grid) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, " +
                      std::to_string(c.bitrate));
         audio::Mp3Sink sink(c.bitrate);
@@ -89,11 +99,13 @@ TEST(Mp3Sink, EncodesConstantBitrateFramesOfTheInputFormat) {
         sink.flush();
         const std::vector<audio::Mp3FrameInfo> frames = frames_of(file.bytes);
         ASSERT_GT(frames.size(), 1u);
+        const int coded_rate = c.coded_rate != 0 ? c.coded_rate : frames[1].sample_rate;
+        const int frame_samples = c.frame_samples != 0 ? c.frame_samples : frames[1].samples_per_frame;
         for (size_t i = 1; i < frames.size(); ++i) {
-            EXPECT_EQ(frames[i].sample_rate, c.coded_rate) << i;
+            EXPECT_EQ(frames[i].sample_rate, coded_rate) << i;
             EXPECT_EQ(frames[i].bitrate, c.bitrate / 1000) << i;
             EXPECT_EQ(frames[i].channels, c.channels) << i;
-            EXPECT_EQ(frames[i].samples_per_frame, c.frame_samples) << i;
+            EXPECT_EQ(frames[i].samples_per_frame, frame_samples) << i;
         }
         // The first frame is left for the information frame, which takes its place whole and
         // counts the audio frames and the samples around the audio.
@@ -105,9 +117,10 @@ TEST(Mp3Sink, EncodesConstantBitrateFramesOfTheInputFormat) {
         ASSERT_TRUE(audio::parse_mp3_info_header(info_frame, header, info));
         EXPECT_EQ(info.frames, frames.size() - 1);
         EXPECT_EQ(info.bytes, file.bytes.size());
-        const int64_t samples = int64_t{info.frames} * c.frame_samples - info.encoder_delay - info.padding;
-        EXPECT_NEAR(static_cast<double>(samples), static_cast<double>(fed) * c.coded_rate / c.rate,
-                    c.coded_rate == c.rate ? 0 : 2);
+        const int64_t samples = int64_t{info.frames} * frame_samples - info.encoder_delay - info.padding;
+        EXPECT_NEAR(static_cast<double>(samples), static_cast<double>(fed) * coded_rate / c.rate,
+                    coded_rate == c.rate ? 0 : 2);
+        EXPECT_EQ(sink.get_frames_encoded(), fed);
     }
 }
 
