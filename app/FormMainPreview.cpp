@@ -75,7 +75,9 @@ int FormMain::get_play_position() {
     if (!format_) return 0;
     audio::AudioReader& reader = *format_->get_reader();
     const int rate = reader.get_sample_rate();
-    const int queued = player_->get_unplayed_samples();
+    // What the device has not played yet, and what the decode node read and holds (up to a
+    // coded block, a quarter of a second in some WAVE files).
+    const int queued = player_->get_unplayed_samples() + format_->get_held_frames();
     const int position = reader.get_position();
     return rate > 0 && queued > 0 ? reader.position_after(position, -static_cast<double>(queued) / rate) : position;
 }

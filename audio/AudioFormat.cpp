@@ -29,6 +29,8 @@ std::u16string AudioFormat::get_title() const { return title_; }
 
 void AudioFormat::reset() {}
 
+int AudioFormat::get_held_frames() { return 0; }
+
 AudioFormatDecoded::AudioFormatDecoded(std::unique_ptr<FileReader> reader, std::unique_ptr<ConverterNode> decoder,
                                        const std::u16string& path, std::u16string name)
     : AudioFormat(std::move(reader), path, std::move(name)), decoder_(std::move(decoder)) {
@@ -48,5 +50,7 @@ void AudioFormatDecoded::reset() {
         decoder_->reset();
     }
 }
+
+int AudioFormatDecoded::get_held_frames() { return decoder_ != nullptr ? decoder_->held_frames() : 0; }
 
 }  // namespace audio

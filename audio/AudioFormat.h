@@ -23,6 +23,9 @@ public:
     virtual std::u16string get_title() const;
     // Drops decoder state before a seek.
     virtual void reset();
+    // Sample frames decoded and not yet handed on: the reader's position is that much ahead of
+    // what the source delivered (up to a coded block).
+    virtual int get_held_frames();
 
     // The first format whose reader opens the file; null when none does.
     static std::unique_ptr<AudioFormat> create_for_file(const std::u16string& path);
@@ -46,6 +49,7 @@ public:
     DataSource* get_source() override;
     // The decode node starts afresh.
     void reset() override;
+    int get_held_frames() override;
 
 protected:
     ConverterNode* decoder() { return decoder_.get(); }

@@ -79,6 +79,11 @@ void ConverterNode::on_data(const AudioBlock& block) {
 
 void ConverterNode::reset() { clear_held(); }
 
+int ConverterNode::held_frames() {
+    NodeGuard guard(node_lock());
+    return held_.frame_count();
+}
+
 void ConverterNode::clear_held() {
     NodeGuard guard(node_lock());
     held_ = AudioBlock();

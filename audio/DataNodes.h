@@ -76,6 +76,8 @@ public:
     // Drops converted audio not yet handed out and any decoding state, so that what follows a
     // seek decodes alike however the node got there.
     virtual void reset();
+    // Sample frames converted and not yet handed out.
+    int held_frames();
 
 protected:
     // Drops converted audio not yet handed out (after a seek).

@@ -203,11 +203,17 @@ TEST_F(FormMainFormatsTest, ThePreviewOfACodedWaveFileBeginsAtTheMarkedSample) {
             whole->get_source()->connect(nullptr);
         }
         // Where half a second of what the player receives next lies in the source, searched a
-        // second around expected.
+        // second around expected. The play position then stands where what the player received
+        // ends (nothing is queued in the fake device), although the reader has read the whole
+        // block that holds it.
         auto received_from = [&](double expected) {
             const std::vector<float> got = first_channel(player().sink(), f.rate / 2);
             const long guess = std::lround(expected * f.rate);
-            return static_cast<double>(fixtures::find_audio(source, got, guess - f.rate, guess + f.rate)) / f.rate;
+            const double from = static_cast<double>(fixtures::find_audio(source, got, guess - f.rate, guess + f.rate)) / f.rate;
+            audio::AudioReader& playing = *form().get_format()->get_reader();
+            EXPECT_NEAR(playing.position_to_seconds(form().get_play_position()),
+                        from + static_cast<double>(got.size()) / f.rate, 1.0 / f.rate);
+            return from;
         };
         make_form();
         form().real_files = true;
