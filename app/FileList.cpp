@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/Path.h"
 #include "base/Strings.h"
+#include "platform/kernel/Unicode.h"
 #include "ui/graphics/Alignment.h"
 #include "ui/graphics/Painter.h"
 
@@ -178,8 +179,10 @@ void FileList::draw_cell(int32_t column, int32_t row, skinner::Painter& painter,
             icon->draw(painter, position + (size - icon_size) / 2.0, icon_size);
         }
     } else if (column == 2) {
-        style.font.draw_text_ellipsis(painter, style.color, item.name, position, size, int(skinner::HAlignment::LEFT),
-                                      int(skinner::VAlignment::VCENTER));
+        // A name from another system's disk may hold bytes that are not UTF-8: each shows as the
+        // replacement character, while the item's path keeps them.
+        style.font.draw_text_ellipsis(painter, style.color, platform::shown_text(item.name), position, size,
+                                      int(skinner::HAlignment::LEFT), int(skinner::VAlignment::VCENTER));
     }
 }
 

@@ -71,7 +71,7 @@ std::u16string three_digits(int n) {
 std::u16string make_default_name(std::u16string_view folder, std::u16string_view title,
                                  std::u16string_view extension) {
     const std::u16string expanded = skinner::expand_path(folder);
-    std::u16string allowed = allowed_title(title);
+    std::u16string allowed = allowed_title(platform::shown_text(title));
     bool cut = cut_to_host_limit(allowed, host_bytes(u"_001.") + host_bytes(extension));
     std::u16string base = skinner::join_path(expanded, allowed);
     const size_t suffix_length = std::u16string_view(u"_001.").size() + extension.size();
@@ -105,7 +105,7 @@ const char16_t* name_check_key(NameCheck check) {
 }
 
 std::u16string ringtone_target(std::u16string_view folder, std::u16string_view name) {
-    return skinner::join_path(skinner::expand_path(folder), std::u16string(name) + u".mp3");
+    return skinner::join_path(skinner::expand_path(folder), platform::shown_text(name) + u".mp3");
 }
 
 NameCheck check_typed_name(std::u16string_view folder, std::u16string_view name) {

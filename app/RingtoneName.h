@@ -14,7 +14,8 @@ constexpr size_t host_name_byte_limit = 255;
 
 // join_path(expand_path(folder), title) + "_NNN." + extension for the first counter 001-999
 // whose file does not exist (999 when they all do). Each character of the title that the name
-// check refuses becomes "_", so that the proposal passes it. A title that would take the path to the
+// check refuses becomes "_", so that the proposal passes it, and each byte of a source's name
+// that is not UTF-8 becomes U+FFFD, as the file list shows it. A title that would take the path to the
 // limit, or its file name past the host's byte limit, is cut and ends in "~", so that the
 // proposal passes the name check.
 std::u16string make_default_name(std::u16string_view folder, std::u16string_view title,
@@ -25,7 +26,8 @@ enum class NameCheck { Accepted, Empty_name, Too_long_name, Bad_name, Same_name,
 // The language key of the report or question ("" for Accepted).
 const char16_t* name_check_key(NameCheck check);
 
-// The file an accepted name is saved to: join_path(expand_path(folder), name + ".mp3").
+// The file an accepted name is saved to: join_path(expand_path(folder), name + ".mp3"), the
+// name as it shows (shown_text: an unpaired surrogate is saved as U+FFFD).
 std::u16string ringtone_target(std::u16string_view folder, std::u16string_view name);
 
 // The save form's checks of a typed name, in order: Empty_name, Too_long_name (the target

@@ -122,7 +122,7 @@ std::u16string program_title() {
     if (dot != std::string::npos && dot > 0) {
         name.resize(dot);
     }
-    return utf16_from_utf8(name);
+    return utf16_from_host_name(name);
 }
 
 // A device folder served from a host folder other than the root's own tree.
@@ -157,7 +157,8 @@ bool starts_with_components(const Components& path, const Components& prefix) {
     return true;
 }
 
-// The entry of `folder` whose name equals `name` regardless of case; empty when none.
+// The entry of `folder` whose name equals `name` regardless of case; empty when none. Each
+// entry's own text is compared, so names that differ in a byte never meet.
 std::string find_ignoring_case(const std::string& folder, const std::u16string& name) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -165,7 +166,7 @@ std::string find_ignoring_case(const std::string& folder, const std::u16string& 
     }
     std::string found;
     while (dirent* entry = readdir(dir)) {
-        if (equal_ignoring_case(utf16_from_utf8(entry->d_name), name)) {
+        if (equal_ignoring_case(utf16_from_host_name(entry->d_name), name)) {
             found = entry->d_name;
             break;
         }
@@ -221,7 +222,12 @@ bool host_path_of(std::u16string_view device_path, std::string& host_path) {
     }
     bool exists = true;
     for (size_t i = first; i < parts.size(); ++i) {
-        std::string candidate = join_host(current, utf8_from_utf16(parts[i]));
+        std::string name;
+        if (!host_name_from_utf16(parts[i], name)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        std::string candidate = join_host(current, name);
         struct stat info;
         if (exists && lstat(candidate.c_str(), &info) != 0) {
             std::string real = find_ignoring_case(current, parts[i]);
@@ -262,7 +268,7 @@ bool device_path_of(std::string_view host_path, std::u16string& device_path) {
     if (!rest.empty() || out.empty()) {
         out += u'\\';
     }
-    for (char16_t c : utf16_from_utf8(rest)) {
+    for (char16_t c : utf16_from_host_name(rest)) {
         out += c == u'/' ? u'\\' : c;
     }
     device_path = std::move(out);

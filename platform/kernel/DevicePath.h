@@ -12,7 +12,9 @@ namespace platform {
 // '..' above '\' is refused (ERROR_ACCESS_DENIED); a path without a leading separator
 // counts from '\' (the device has no current folder). Each component that exists is
 // found case-insensitively when the exact name is missing; missing components are kept
-// as written (so new files get the caller's spelling). False sets the last error.
+// as written (so new files get the caller's spelling). Names map to host bytes and back
+// losslessly (utf16_from_host_name); a component no host name decodes to is refused
+// (ERROR_INVALID_NAME). False sets the last error.
 bool host_path_of(std::u16string_view device_path, std::string& host_path);
 
 // Host path (absolute) to device path; false when it lies outside the device's files.

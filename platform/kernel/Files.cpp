@@ -705,7 +705,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
         if (dots && at_root) {
             continue;
         }
-        const std::u16string name = platform::utf16_from_utf8(entry->d_name);
+        const std::u16string name = platform::utf16_from_host_name(entry->d_name);
         if (!platform::mask_matches(mask, name)) {
             continue;
         }

@@ -34,25 +34,44 @@ void append_utf16(std::u16string& out, char32_t c) {
     }
 }
 
-}  // namespace
+bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c < 0xE000;
+}
 
-std::string utf8_from_utf16(std::u16string_view text) {
-    std::string out;
+bool is_pair(std::u16string_view text, size_t i) {
+    return text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+}
+
+// The stand-ins of host-name bytes that are not UTF-8 (never ASCII).
+constexpr char16_t stand_in_base = 0xDC00;
+bool is_stand_in(char16_t c) {
+    return c >= stand_in_base + 0x80 && c <= stand_in_base + 0xFF;
+}
+
+// UTF-16 to UTF-8; each unpaired surrogate is given to `unpaired` (out, unit), and a false
+// from it ends the conversion with false.
+template <typename Unpaired>
+bool encode_utf8(std::u16string_view text, std::string& out, Unpaired unpaired) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (is_pair(text, i)) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = replacement;
+        } else if (is_surrogate(c)) {
+            if (!unpaired(out, text[i])) {
+                return false;
+            }
+            continue;
         }
         append_utf8(out, c);
     }
-    return out;
+    return true;
 }
 
-std::u16string utf16_from_utf8(std::string_view text) {
+// UTF-8 to UTF-16; each byte outside a valid sequence becomes the unit `invalid` (byte) gives.
+template <typename Invalid>
+std::u16string decode_utf8(std::string_view text, Invalid invalid) {
     static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
     std::u16string out;
     out.reserve(text.size());
@@ -61,7 +80,7 @@ std::u16string utf16_from_utf8(std::string_view text) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
         size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
         if (extra == 4 || extra >= text.size() - i) {
-            append_utf16(out, replacement);
+            out += invalid(lead);
             ++i;
             continue;
         }
@@ -75,13 +94,61 @@ std::u16string utf16_from_utf8(std::string_view text) {
             }
             c = (c << 6) | (next & 0x3F);
         }
-        if (!valid || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            append_utf16(out, replacement);
+        if (!valid || c < minimum[extra] || c > 0x10FFFF || is_surrogate(c)) {
+            out += invalid(lead);
             ++i;
             continue;
         }
         append_utf16(out, c);
         i += extra + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string utf8_from_utf16(std::u16string_view text) {
+    std::string out;
+    encode_utf8(text, out, [](std::string& to, char16_t) {
+        append_utf8(to, replacement);
+        return true;
+    });
+    return out;
+}
+
+std::u16string utf16_from_utf8(std::string_view text) {
+    return decode_utf8(text, [](unsigned char) { return static_cast<char16_t>(replacement); });
+}
+
+std::u16string utf16_from_host_name(std::string_view name) {
+    return decode_utf8(name, [](unsigned char byte) { return static_cast<char16_t>(stand_in_base + byte); });
+}
+
+bool host_name_from_utf16(std::u16string_view text, std::string& name) {
+    std::string bytes;
+    const bool encoded = encode_utf8(text, bytes, [](std::string& to, char16_t unit) {
+        if (!is_stand_in(unit)) {
+            return false;
+        }
+        to += static_cast<char>(unit - stand_in_base);
+        return true;
+    });
+    // Stand-ins whose bytes form valid UTF-8 would name the file of another text.
+    if (!encoded || utf16_from_host_name(bytes) != text) {
+        return false;
+    }
+    name = std::move(bytes);
+    return true;
+}
+
+std::u16string shown_text(std::u16string_view text) {
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (is_pair(out, i)) {
+            ++i;
+        } else if (is_surrogate(out[i])) {
+            out[i] = static_cast<char16_t>(replacement);
+        }
     }
     return out;
 }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/FileList.h"
 #include "base/Path.h"
+#include "platform/kernel/DevicePath.h"
 #include "tests/app/support/AppControls.h"
 #include "tests/fixtures/Ink.h"
 
@@ -405,4 +407,41 @@ TEST_F(FileListTest, ArabicNamesAreDrawnJoinedAndRightToLeft) {
     const fixtures::InkPiece& alef = phrase.back();
     EXPECT_GT(alef.height(), 3 * alef.width()) << "the rightmost stroke is the alef";
     for (size_t i = 0; i + 1 < phrase.size(); ++i) EXPECT_LT(phrase[i].right, alef.left);
+}
+
+// Names from other systems' disks: each is an entry of its own, selected and opened by its own
+// path, and shows a byte that is not UTF-8 as the replacement character, drawn as a name that
+// holds that character is.
+TEST_F(FileListTest, NamesInAnyBytesAreEntriesOfTheirOwnShownWithTheReplacementCharacter) {
+    const std::vector<std::string> names = {"a\xE9.mp3", "a\xFF.mp3", "a\xEF\xBF\xBD.mp3"};
+    for (const std::string& name : names) make("Music/" + name);
+    list->set_folder(u"\\Music");
+    ASSERT_EQ(list->row_count(), 4);
+    std::set<std::string> reached;
+    for (int32_t row = 1; row < 4; ++row) {
+        const FileListItem item = list->item_at(row);
+        EXPECT_EQ(item.type, FileListItem::AUDIO_FILE);
+        std::string host;
+        ASSERT_TRUE(platform::host_path_of(item.path, host));
+        reached.insert(host);
+        list->select_path(item.path);
+        EXPECT_EQ(list->get_selected(), row);
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : names) expected.insert(world.root().host("Music/" + name));
+    EXPECT_EQ(reached, expected);
+
+    list->set_selected(0);
+    Canvas canvas;
+    canvas.paint(*list);
+    auto name_cell = [&canvas](int32_t row) {
+        std::vector<uint32_t> pixels;
+        for (int y = 100 + 20 * row; y < 120 + 20 * row; ++y)
+            for (int x = 24; x < 200; ++x) pixels.push_back(canvas.at(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    const std::vector<uint32_t> shown = name_cell(3);  // the genuine U+FFFD sorts last
+    EXPECT_NE(std::count(shown.begin(), shown.end(), 0x000000u), 0) << "a name is drawn";
+    EXPECT_TRUE(name_cell(1) == shown) << "drawn as a name holding U+FFFD";
+    EXPECT_TRUE(name_cell(2) == shown) << "drawn as a name holding U+FFFD";
 }

@@ -60,15 +60,20 @@ TEST_F(RingtoneNameTest, ProposalHoldsNoCharacterItsOwnCheckRefuses) {
         {u"rock+roll", u"rock_roll_001"}, {u"a:b", u"a_b_001"},   {u"a/b", u"a_b_001"},
         {u"a\\b", u"a_b_001"},            {u"a>b", u"a_b_001"},   {u"a<b", u"a_b_001"},
         {u"a*b", u"a_b_001"},             {u"why?", u"why__001"}, {u"?:/\\><+*", u"_________001"},
+        // A byte of the source's name that is not UTF-8 shows as U+FFFD, and is saved so.
+        {u"a\xDCFF", u"a\uFFFD_001"},
     };
     for (const Case& c : cases) {
         const std::u16string proposed = skinner::get_file_title(make_default_name(rings, c.title, u"mp3"));
         EXPECT_EQ(proposed, c.expected) << testing::PrintToString(std::u16string(c.title));
         EXPECT_EQ(check_typed_name(rings, proposed), NameCheck::Accepted) << testing::PrintToString(proposed);
     }
-    // The counter looks for the name it proposes.
+    // The counter looks for the name it proposes, and for no name that merely looks like it.
     add_ring("rock_roll_001.mp3");
     EXPECT_EQ(make_default_name(rings, u"rock+roll", u"mp3"), rings_folder + u"rock_roll_002.mp3");
+    add_ring("a\xE9_001.mp3");
+    add_ring("a\xFF_001.mp3");
+    EXPECT_EQ(make_default_name(rings, u"a\xDCFF", u"mp3"), rings_folder + u"a\uFFFD_001.mp3");
 }
 
 TEST_F(RingtoneNameTest, AllCountersTakenGivesTheLastOne) {
@@ -108,6 +113,8 @@ TEST_F(RingtoneNameTest, TitleInAnotherScriptIsCutToTheBytesTheHostTakes) {
         {std::u16string(83, u'\u65e5'), std::u16string(82, u'\u65e5') + u"~_001.mp3"},
         {std::u16string(200, u'\u65e5'), std::u16string(82, u'\u65e5') + u"~_001.mp3"},
         {repeated(u"\U0001F600", 70), repeated(u"\U0001F600", 61) + u"~_001.mp3"},
+        // 100 bytes of a name that is not UTF-8, each saved as U+FFFD's 3 bytes.
+        {std::u16string(100, u'\xDCE9'), std::u16string(82, u'\uFFFD') + u"~_001.mp3"},
     };
     for (const Case& c : cases) {
         const std::u16string path = make_default_name(rings, c.title, u"mp3");

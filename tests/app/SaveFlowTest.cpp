@@ -19,6 +19,7 @@
 #include "app/Ringtone.h"
 #include "base/Path.h"
 #include "base/Registry.h"
+#include "platform/kernel/DevicePath.h"
 #include "tests/app/support/DialogTesting.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/AudioFixtures.h"
@@ -284,6 +285,59 @@ TEST_F(SaveFlowTest, LongNamesInAnyScriptAndLinkedRingtonesAreSaved) {
     ASSERT_EQ(stat(music.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0604u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.host("Music")), {}), 1) << "no partial file left";
+}
+
+// Names from other systems' disks: clips and ringtones whose names hold the Latin-1 bytes E9
+// and FF. The selected clip is the one converted; the proposal shows such a byte as U+FFFD, and
+// a name is saved as the UTF-8 of what it shows, so neither ringtone that looks alike is touched.
+TEST_F(SaveFlowTest, NamesInOtherBytesKeepTheirOwnFiles) {
+    ASSERT_TRUE(fixtures::make_wav(root.host("Clips/a\xFF.wav"), {3.0, 8000, 1, 16, 440.0, 0.0, 0.25}));
+    fixtures::write_file(root.host("Clips/a\xE9.wav"), "not audio");
+    fixtures::write_file(rings("a\xE9_001.mp3"), "E9");
+    fixtures::write_file(rings("a\xFF_001.mp3"), "FF");
+    form().open_folder(u"\\Clips");
+    for (const app::FileListItem& item : form().file_list().items()) {
+        std::string host;
+        if (platform::host_path_of(item.path, host) && host == root.host("Clips/a\xFF.wav"))
+            form().file_list().select_path(item.path);
+    }
+    std::string selected;
+    ASSERT_TRUE(platform::host_path_of(form().file_list().get_selected_path(), selected));
+    ASSERT_EQ(selected, root.host("Clips/a\xFF.wav"));
+    form().converting_form = [this](const std::u16string& source, const std::u16string& target)
+        -> std::unique_ptr<app::FormConverting> {
+        ++made;
+        // Two of the three seconds, in the PCM reader's bytes: only the selected clip has them.
+        return std::make_unique<app::FormConverting>(&form(), &skin(), source, target, 0, 32000);
+    };
+    struct Case {
+        const char* what;
+        Dialogs::Naming naming;
+        std::u16string typed;
+        std::u16string proposed;
+        std::string saved;  // host name in the ringtone folder
+    };
+    const Case cases[] = {
+        {"the proposal", Dialogs::keep, u"", u"a\uFFFD_001", "a\xEF\xBF\xBD_001.mp3"},
+        {"a name holding a byte's stand-in", Dialogs::type, u"b\xDCE9", u"a\uFFFD_002", "b\xEF\xBF\xBD.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs dialogs{.naming = c.naming, .typed = c.typed};
+        const std::u16string saved = save(dialogs);
+        EXPECT_EQ(dialogs.proposed, c.proposed);
+        EXPECT_EQ(dialogs.questions, std::vector<std::u16string>{});
+        EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{});
+        std::string host;
+        ASSERT_TRUE(platform::host_path_of(saved, host));
+        EXPECT_EQ(host, rings(c.saved));
+        fixtures::DecodedAudio decoded = fixtures::decode_audio(rings(c.saved));
+        EXPECT_TRUE(decoded.ok);
+        EXPECT_NEAR(static_cast<double>(decoded.frames()), 2.0 * decoded.sample_rate, 2 * 576 + 1105);
+        EXPECT_EQ(fixtures::read_file(rings("a\xE9_001.mp3")), "E9");
+        EXPECT_EQ(fixtures::read_file(rings("a\xFF_001.mp3")), "FF");
+    }
+    EXPECT_EQ(made, 2);
 }
 
 TEST_F(SaveFlowTest, TheSelectionIsConvertedIntoTheRingtoneFolder) {

@@ -90,6 +90,33 @@ TEST(ConvertSpan, FailuresLeaveNoOutput) {
     }
 }
 
+// Names from other systems' disks: the input read and the output replaced are the files the
+// command line names, byte for byte, beside files whose names differ in those bytes alone.
+TEST(ConvertSpan, NamesInAnyBytesAreReadAndReplacedAsGiven) {
+    struct Case {
+        const char* in;
+        const char* in_beside;
+        const char* out;
+        const char* out_beside;
+    } cases[] = {
+        {"in\xE9.mp3", "in\xFF.mp3", "out\xFF.mp3", "out\xE9.mp3"},
+        {"in\xFF.mp3", "in\xE9.mp3", "out\xE9.mp3", "out\xFF.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        fixtures::DeviceRoot root;
+        ASSERT_TRUE(fixtures::make_mp3(root.host(c.in), {.tone = {.seconds = 3.0}}));
+        fixtures::write_file(root.host(c.in_beside), "not audio");
+        fixtures::write_file(root.host(c.out), "old");
+        fixtures::write_file(root.host(c.out_beside), "kept");
+        Outcome result = run(root, "'" + root.host(c.in) + "' '" + root.host(c.out) + "' 0 2");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fixtures::decode_audio(root.host(c.out)).ok);
+        EXPECT_EQ(fixtures::read_file(root.host(c.out_beside)), "kept");
+        EXPECT_EQ(fixtures::read_file(root.host(c.in_beside)), "not audio");
+    }
+}
+
 TEST(ConvertSpan, CompareRunsTheSameJobWithFfmpeg) {
     fixtures::DeviceRoot root;
     ASSERT_TRUE(fixtures::make_mp3(root.host("long.mp3"),
