@@ -20,12 +20,14 @@ using fixtures::device_path;
 
 namespace {
 
-bool make_ogg(const DeviceRoot& root, const std::string& name, int rate, int channels, double seconds) {
+// A sweep encoded from src_NAME.wav; serial: the stream's serial number (0: oggenc's choice).
+bool make_ogg(const DeviceRoot& root, const std::string& name, int rate, int channels, double seconds, int serial = 0) {
     const std::string src = "src_" + name + ".wav";
     const std::string tones = channels == 1 ? "sine 220-2000" : "sine 220-2000 sine 3000-300";
+    const std::string serial_option = serial != 0 ? " -s " + std::to_string(serial) : "";
     return fixtures::run_in(root, "sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " + src +
                     " synth " + std::to_string(seconds) + " " + tones + " vol 0.7") &&
-           fixtures::run_in(root, "oggenc -Q -q 4 -o " + name + " " + src);
+           fixtures::run_in(root, "oggenc -Q -q 4" + serial_option + " -o " + name + " " + src);
 }
 
 std::vector<int16_t> oggdec_samples(const DeviceRoot& root, const std::string& name) {
@@ -380,10 +382,8 @@ TEST(FileReaderVorbis, RefusesCodebooksWhoseLengthsAreNotACompleteCode) {
 TEST(FileReaderVorbis, ReadsAChainedFileAsFarAsItsLinksKeepTheFirstLinksFormat) {
     if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
     DeviceRoot root;
-    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 stereo.wav synth 1.2 sine 220-2000 sine 3000-300 vol 0.7"));
-    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 8000 -c 1 -b 16 mono.wav synth 1.2 sine 300-900 vol 0.7"));
-    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -s 11 -o a.ogg stereo.wav && oggenc -Q -s 12 -o a2.ogg stereo.wav && "
-                                       "oggenc -Q -s 13 -o b.ogg mono.wav"));
+    ASSERT_TRUE(make_ogg(root, "a.ogg", 44100, 2, 1.2, 11) && make_ogg(root, "a2.ogg", 44100, 2, 1.2, 12) &&
+                make_ogg(root, "b.ogg", 8000, 1, 1.2, 13));
     const auto a = fixtures::read_bytes(root.host("a.ogg"));
     const auto a2 = fixtures::read_bytes(root.host("a2.ogg"));
     const auto b = fixtures::read_bytes(root.host("b.ogg"));
@@ -451,12 +451,12 @@ TEST(FileReaderVorbis, TakesLeadingId3v2TagsAndCodebooksNothingUses) {
         GTEST_SKIP() << "needs sox, vorbis-tools, lame and ffmpeg";
     }
     DeviceRoot root;
-    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 1.2 sine 220-2000 sine 3000-300 vol 0.7"));
-    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -o v.ogg src.wav && ffmpeg -v error -y -i src.wav -c:a vorbis -strict -2 ff.ogg"));
+    ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 2, 1.2));
+    ASSERT_TRUE(fixtures::run_in(root, "ffmpeg -v error -y -i src_v.ogg.wav -c:a vorbis -strict -2 ff.ogg"));
     // Tags as a tagger writes them, one of them padded past the 64 KiB in which the decoder
     // would look for a first page by itself.
-    ASSERT_TRUE(fixtures::run_in(root, "lame --quiet --tt Bells --ta Band --add-id3v2 src.wav small.mp3 && "
-                                       "lame --quiet --tt Bells --pad-id3v2-size 200000 src.wav padded.mp3"));
+    ASSERT_TRUE(fixtures::run_in(root, "lame --quiet --tt Bells --ta Band --add-id3v2 src_v.ogg.wav small.mp3 && "
+                                       "lame --quiet --tt Bells --pad-id3v2-size 200000 src_v.ogg.wav padded.mp3"));
     const auto ogg = fixtures::read_bytes(root.host("v.ogg"));
     const auto ff = fixtures::read_bytes(root.host("ff.ogg"));
     const auto small = leading_id3v2_tag(fixtures::read_bytes(root.host("small.mp3")));
@@ -498,8 +498,7 @@ TEST(FileReaderVorbis, TakesLeadingId3v2TagsAndCodebooksNothingUses) {
 TEST(FileReaderVorbis, ALaterLinkThatCannotBeReadEndsTheFileWithNothingLost) {
     if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
     DeviceRoot root;
-    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 44100 -c 2 -b 16 src.wav synth 1.2 sine 220-2000 sine 3000-300 vol 0.7"));
-    ASSERT_TRUE(fixtures::run_in(root, "oggenc -Q -s 21 -o a.ogg src.wav && oggenc -Q -s 22 -o a2.ogg src.wav"));
+    ASSERT_TRUE(make_ogg(root, "a.ogg", 44100, 2, 1.2, 21) && make_ogg(root, "a2.ogg", 44100, 2, 1.2, 22));
     const auto a = fixtures::read_bytes(root.host("a.ogg"));
     const auto a2 = fixtures::read_bytes(root.host("a2.ogg"));
     const std::vector<size_t> pages = page_offsets(a2);
