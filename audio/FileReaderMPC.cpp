@@ -274,7 +274,7 @@ bool FileReaderMPC::is_open() {
 
 bool FileReaderMPC::at_end() {
     NodeGuard guard(lock_);
-    return info_.channels == 0 || (held_.empty() && (ended_ || position_ >= length_));
+    return info_.channels == 0 || position_ >= length_ || (held_.empty() && ended_);
 }
 
 int FileReaderMPC::get_channels() { return static_cast<int>(info_.channels); }
@@ -332,14 +332,13 @@ bool FileReaderMPC::decode_frame() {
     block.bits = 16;
     block.sample_rate = static_cast<int>(info_.sample_freq);
     held_ = block;
-    position_ = clamp_to_int(int64_t{position_} + count);
     return true;
 }
 
 void FileReaderMPC::read(AudioBlock& out, int frames) {
     NodeGuard guard(lock_);
     out = AudioBlock();
-    if (info_.channels == 0 || frames <= 0) {
+    if (info_.channels == 0 || frames <= 0 || position_ >= length_) {
         return;
     }
     if (held_.empty()) {
@@ -348,8 +347,11 @@ void FileReaderMPC::read(AudioBlock& out, int frames) {
             return;
         }
     }
+    // The position counts what was handed out, never past the length.
     const uint32_t frame_bytes = info_.channels * 2;
-    const uint32_t take = static_cast<uint32_t>(std::min<int64_t>(int64_t{frames} * frame_bytes, held_.length()));
+    const int64_t wanted = std::min<int64_t>(frames, int64_t{length_} - position_) * frame_bytes;
+    const uint32_t take = static_cast<uint32_t>(std::min<int64_t>(wanted, held_.length()));
+    position_ += static_cast<int>(take / frame_bytes);
     out = held_;
     out.buffer = skinner::SharedBuffer(held_.buffer, 0, take);
     held_.buffer = skinner::SharedBuffer(held_.buffer, take, held_.length() - take);

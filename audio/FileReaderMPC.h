@@ -1,7 +1,7 @@
 #pragma once
 // Musepack files, decoded inside the reader by libmpcdec fed from the reader's File;
-// positions are sample frames. One library frame is decoded at a time and handed out
-// in pieces. The stream's length is held to the audio its file holds, so that the library
+// positions are sample frames handed out. One library frame is decoded at a time and handed
+// out in pieces. The stream's length is held to the audio its file holds, so that the library
 // is never asked to seek past it.
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "audio/SpanConverter.h"
@@ -70,7 +71,7 @@ TEST(FileReaderMPC, DecodesCloseToTheReferenceDecoder) {
     }
 }
 
-TEST(FileReaderMPC, HandsOutOneDecodedFrameInPieces) {
+TEST(FileReaderMPC, HandsOutOneDecodedFrameInPiecesCountingWhatItHandedOut) {
     if (!have_tools()) GTEST_SKIP() << "needs sox and musepack-tools";
     DeviceRoot root;
     ASSERT_TRUE(make_mpc(root, "m.mpc", 44100, 2, 1.0));
@@ -79,32 +80,42 @@ TEST(FileReaderMPC, HandsOutOneDecodedFrameInPieces) {
     audio::AudioBlock block;
     reader.read(block, 100);
     EXPECT_EQ(block.frame_count(), 100);
-    // The position already counts the whole first frame (shorter than 1152: the decoder delay).
-    const int first = reader.get_position();
-    EXPECT_GT(first, 100);
+    EXPECT_EQ(reader.get_position(), 100);
+    // The rest of the first decoded frame (shorter than 1152: the decoder delay) comes before
+    // another is decoded.
+    reader.read(block, 5000);
+    const int first = 100 + block.frame_count();
     EXPECT_LE(first, 1152);
-    int handed = 100;
-    while (handed < first) {
-        reader.read(block, 5000);
-        ASSERT_FALSE(block.empty());
-        handed += block.frame_count();
-        EXPECT_EQ(reader.get_position(), first) << "no decode while samples are held";
-    }
-    EXPECT_EQ(handed, first);
+    EXPECT_EQ(reader.get_position(), first);
     reader.read(block, 5000);
     EXPECT_EQ(block.frame_count(), 1152);
     EXPECT_EQ(reader.get_position(), first + 1152);
 
-    // At the last frame the position reaches the length while samples are still held:
-    // the reader is not at its end until they are handed out.
+    // Near the end the position reaches the length with the last samples handed out, not before.
     reader.seek(reader.get_length() - 100);
     reader.read(block, 10);
     EXPECT_EQ(block.frame_count(), 10);
-    EXPECT_EQ(reader.get_position(), reader.get_length());
+    EXPECT_EQ(reader.get_position(), reader.get_length() - 90);
     EXPECT_FALSE(reader.at_end());
     reader.read(block, 5000);
     EXPECT_EQ(block.frame_count(), 90);
+    EXPECT_EQ(reader.get_position(), reader.get_length());
     EXPECT_TRUE(reader.at_end());
+}
+
+// The conversion pushes until the reader's position reaches the span's finish: a position
+// ahead of what was handed out would cut the ringtone short.
+TEST(FileReaderMPC, SpansConvertToTheirExactLength) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and musepack-tools";
+    DeviceRoot root;
+    ASSERT_TRUE(make_mpc(root, "m.mpc", 44100, 2, 4.0));
+    for (auto [from, to] : {std::pair{2.0, 3.0}, std::pair{0.3, 1.7}, std::pair{0.0, 4.0}, std::pair{3.99, 4.0}}) {
+        SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+        audio::SpanConverter converter(device_path("m.mpc"), device_path("span.mp3"));
+        converter.set_span_seconds(from, to);
+        ASSERT_EQ(converter.convert(), audio::ConversionResult::done);
+        EXPECT_EQ(converter.get_frames_encoded(), std::lround(to * 44100) - std::lround(from * 44100));
+    }
 }
 
 TEST(FileReaderMPC, TimesPositionsAndSeeks) {
