@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/e2e/support/CloseRequest.h"
 #include "tests/fixtures/AudioFixtures.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -104,7 +105,11 @@ std::string program_log(const fixtures::DeviceRoot& root) {
     std::vector<std::string> files;
     std::error_code error;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(root.host("Temp"), error)) {
-        if (entry.path().filename().string().rfind("Vantrel.txt", 0) == 0) files.push_back(entry.path().string());
+        // Vantrel.txt…, or Vantrel-legacy.txt… of the older build.
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Vantrel.txt", 0) == 0 || name.rfind("Vantrel-legacy.txt", 0) == 0) {
+            files.push_back(entry.path().string());
+        }
     }
     std::sort(files.begin(), files.end());
     std::string text;
@@ -350,6 +355,8 @@ bool Journey::wheel(int x, int y, int notches) {
     return fixtures::run_command(x_command("xdotool " + window_point(x, y) + "click --repeat " +
                                            std::to_string(std::abs(notches)) + " --delay 40 " + button)) == 0;
 }
+
+bool Journey::close_window() { return send_close_request(display_name_, window_); }
 
 ::testing::AssertionResult Journey::turn() {
     if (!key("F5")) {

@@ -78,6 +78,8 @@ public:
     bool type(const std::string& text);
     // The mouse wheel turned by notches (positive away from the user) over a device point.
     bool wheel(int x, int y, int notches);
+    // The close button of the window's frame, pressed.
+    bool close_window();
     // The desktop's key that turns the screen (F5): waits for the window's new shape, at the
     // zoom the program then chose.
     ::testing::AssertionResult turn();
@@ -136,7 +138,7 @@ std::string settings_text(const fixtures::DeviceRoot& root);
 
 // Switches the program's log on in the root (the registry's DWORD "Log") and makes its Temp.
 ::testing::AssertionResult enable_program_log(const fixtures::DeviceRoot& root);
-// Every log the program wrote in the root (UTF-16 in its Temp folder, one file a run, in the
+// Every log either program wrote in the root (UTF-16 in its Temp folder, one file a run, in the
 // order of their names) as plain text.
 std::string program_log(const fixtures::DeviceRoot& root);
 // Waits until the program's logs hold the line `times` times; false on time-out.
