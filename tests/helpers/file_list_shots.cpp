@@ -2,7 +2,8 @@
 // headless display in a device root of its own:
 //   file_list_shots DIR   saves DIR/files-1.png (a folder of clips), files-2.png (the
 //                         selection moved down, a long name cut short), files-4.png (the
-//                         end of the folder: names in other scripts), files-3.png (the root)
+//                         end of the folder: names in other scripts and directions: Arabic,
+//                         Hebrew, Devanagari, Thai, Japanese), files-3.png (the root)
 //                         and bar-1.png .. bar-3.png (the bar's markers at a few places)
 // The screen is the device profile's (VANTREL_SCREEN; 480x640 by default).
 #include <cstdio>
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
                              "My Documents/Clips/Recording of the long rehearsal on Saturday evening.wav",
                              "My Documents/Clips/Seaside.wav", "My Documents/Clips/thunder.ogg",
                              "My Documents/Clips/日本語の歌.wav", "My Documents/Clips/Été à Zürich.mp3", "My Documents/readme.txt",
+                             "My Documents/Clips/نغمة عربية.wav", "My Documents/Clips/Song - أغنية.mp3",
+                             "My Documents/Clips/שיר עברי.ogg", "My Documents/Clips/रिंगटोन.wav", "My Documents/Clips/ध्वनि.mp3",
+                             "My Documents/Clips/เพลงไทย.wav",
                              "Program Files/", "Temp/", "Windows/"})
         make(root, name);
 

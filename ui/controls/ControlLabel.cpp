@@ -12,7 +12,8 @@ bool is_break_opportunity(char16_t c) { return c <= u' ' || c == u'\u200B'; }
 
 }  // namespace
 
-std::vector<std::u16string> wrap_text(std::u16string_view text, int32_t width, const TextWidth& text_width) {
+std::vector<std::u16string> wrap_text(std::u16string_view text, int32_t width, const TextWidth& text_width,
+                                      const CutPosition& cut) {
     std::vector<std::u16string> lines;
     size_t start = 0;     // first character of the current line
     size_t breakpos = 0;  // just after the last break opportunity
@@ -31,7 +32,9 @@ std::vector<std::u16string> wrap_text(std::u16string_view text, int32_t width, c
             if (breakpos != start) {
                 end_line(breakpos, breakpos);
             } else {
-                end_line(i, i);
+                // A letter keeps its marks: the line ends before the cluster the character is in.
+                const size_t at = cut && i > start ? start + cut(text.substr(start, i + 1 - start), i - start) : i;
+                end_line(at > start ? at : i, at > start ? at : i);
             }
             breakpos = start;
         }
@@ -71,7 +74,9 @@ void ControlLabelImpl::load_label_properties() {
 void ControlLabelImpl::layout_text(const std::u16string& text) {
     const Point insets = border_min_ + border_max_;
     if (wrap_) {
-        lines_ = wrap_text(text, get_size().x - insets.x, [this](std::u16string_view t) { return font_.measure_text(t).x; });
+        lines_ = wrap_text(
+            text, get_size().x - insets.x, [this](std::u16string_view t) { return font_.measure_text(t).x; },
+            [this](std::u16string_view line, size_t position) { return size_t(font_.layout_line(line).cluster_start(int(position))); });
     } else {
         lines_.assign(1, text);
     }

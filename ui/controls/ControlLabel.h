@@ -14,11 +14,15 @@
 namespace skinner {
 
 using TextWidth = std::function<int32_t(std::u16string_view)>;
+// Where a line may be cut at or before a position in it (the start of the cluster there).
+using CutPosition = std::function<size_t(std::u16string_view line, size_t position)>;
 
 // The lines of a wrapped text: a line feed ends a line; a line that would grow wider than
 // width breaks after its last blank, control character or zero-width space, else before the
-// character that overflows; a blank that would start a line is dropped.
-std::vector<std::u16string> wrap_text(std::u16string_view text, int32_t width, const TextWidth& text_width);
+// character that overflows (before the start of its cluster, when cut is given and that
+// leaves something on the line); a blank that would start a line is dropped.
+std::vector<std::u16string> wrap_text(std::u16string_view text, int32_t width, const TextWidth& text_width,
+                                      const CutPosition& cut = {});
 
 class ControlLabelImpl : public Control {
 public:

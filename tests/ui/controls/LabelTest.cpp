@@ -65,6 +65,28 @@ TEST(Label, WrapsToItsWidthLessTheInsetsAndRelaysOutWhenResized) {
     EXPECT_EQ(label.get_lines(), std::vector<std::u16string>{u"one two three four"});
 }
 
+// A word longer than the line is broken between clusters: a Devanagari vowel sign, nasal
+// sign or virama never begins a line, so no letter loses its marks.
+TEST(Label, BreaksALongWordOnlyBetweenClusters) {
+    TestForm form;
+    ControlLabelImpl label(&form, u"lblWrap", 0);
+    const std::u16string word = u"रिंगटोनरिंगटोनध्वनिध्वनि";
+    for (int32_t width : {20, 30, 40, 55}) {
+        label.set_rect(label.get_position(), {width, 200});
+        label.set_text(u"");
+        label.set_text(word);
+        std::u16string joined;
+        for (const std::u16string& line : label.get_lines()) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_FALSE(line[0] >= 0x0900 && line[0] <= 0x0903) << width;
+            EXPECT_FALSE(line[0] >= 0x093A && line[0] <= 0x094F) << width << ": a line begins with a sign";
+            joined += line;
+        }
+        EXPECT_EQ(joined, word);
+        EXPECT_GT(label.get_lines().size(), 1u);
+    }
+}
+
 TEST(Label, AutoSizeAsksForItsTextPlusTheInsets) {
     TestForm form;
     ControlLabelImpl label(&form, u"lblAuto", 0);  // insets (3, 2) and (5, 6), skin size 10 by 10
