@@ -165,7 +165,9 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
 // Flags: DT_CENTER, DT_RIGHT, DT_VCENTER, DT_BOTTOM, DT_SINGLELINE, DT_CALCRECT, DT_NOPREFIX.
-// Without DT_SINGLELINE, CR, LF and their pairs break lines. Returns the text's height.
+// Without DT_SINGLELINE, CR, LF and their pairs break lines. Returns the text's height. Each
+// line is shaped in its faces and laid out in the order it is read, its direction taken from
+// its first strong character (platform/gdi/TextLayout.h tells where each character goes).
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 
 namespace platform {
