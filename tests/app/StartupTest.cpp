@@ -326,6 +326,7 @@ TEST_F(StartupTest, TheDesktopsCloseButtonEndsTheProgramFromEveryScreen) {
             c.open(form);
             returned = true;
         });
+        main = nullptr;  // gone with the program; the watcher may still run in the pump below
         pump();  // what the close left unread (the Esc) goes with this case
         EXPECT_TRUE(closed);
         app::SettingsFile settings(paths.settings);
