@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(SingleInstance, SecondInstanceWaitsForTheMutexThenHandsOverAndRaisesTheFirst) {
-    start_instance(1500);
+    ASSERT_NO_FATAL_FAILURE(start_instance(1500));
     HANDLE mutex = CreateMutexW(nullptr, FALSE, u"VantrelInstanceTest");
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);  // the first is still starting
@@ -135,7 +135,7 @@ TEST_F(SingleInstance, SecondInstanceWaitsForTheMutexThenHandsOverAndRaisesTheFi
 }
 
 TEST_F(SingleInstance, CopyDataFromAnotherProcessIsCheckedBeforeTheWindowSeesIt) {
-    start_instance(0);
+    ASSERT_NO_FATAL_FAILURE(start_instance(0));
     HWND found = nullptr;
     for (int i = 0; i < 100 && !found; ++i) {
         EnumWindows(find_instance, reinterpret_cast<LPARAM>(&found));
@@ -154,10 +154,11 @@ TEST_F(SingleInstance, CopyDataFromAnotherProcessIsCheckedBeforeTheWindowSeesIt)
 }
 
 TEST_F(SingleInstance, MutexOfAnInstanceThatDiedIsFree) {
-    start_instance(60000);
+    ASSERT_NO_FATAL_FAILURE(start_instance(60000));
     HANDLE mutex = CreateMutexW(nullptr, FALSE, u"VantrelInstanceTest");
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(WaitForSingleObject(mutex, 100), WAIT_TIMEOUT);
+    ASSERT_GT(child, 0);  // a pid of -1 would signal every process
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     child = -1;
