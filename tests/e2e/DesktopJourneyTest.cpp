@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/support/Journey.h"
 #include "tests/fixtures/AudioFixtures.h"
@@ -127,6 +128,52 @@ TEST_F(DesktopJourney, HelpAndTheLinksSaySoWhenNothingCanOpenThem) {
     ASSERT_TRUE(journey.key("Return"));
     EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
     EXPECT_TRUE(journey.running());
+}
+
+// With an opener that starts but has no program to show the page (xdg-open's "no method
+// available", status 3), Help and About's link each say so with the status, in both programs.
+TEST_F(DesktopJourney, HelpAndTheLinksSaySoWhenTheOpenerCannotShowThem) {
+    struct Case {
+        e2e::Program program;
+        const char* journey;
+        std::vector<const char*> to_help, to_about;  // the menu's keys
+    };
+    const Case cases[] = {
+        {e2e::Program::vantrel, "desktop_opener_fails", {"F2", "Up", "Up", "Up", "Return"}, {"F2", "Up", "Up", "Return"}},
+        {e2e::Program::legacy, "desktop_opener_fails_legacy", {"F2", "Down", "Return"}, {"F2", "Down", "Down", "Return"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.journey);
+        e2e::Journey journey(c.journey);
+        const std::string bin = journey.output_folder() + "/bin";
+        fs::create_directories(bin);
+        fixtures::write_file(bin + "/xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+                                                "echo \"$1\" >> '" + journey.output_folder() + "/opened'\nexit 3\n");
+        fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+        fs::create_directories(journey.root().host("My Documents"));
+        fs::create_directories(journey.root().host("Temp"));
+        e2e::Launch launch;
+        launch.program = e2e::install_program(journey.root(), c.program);
+        launch.zoom = 1;
+        launch.environment = {"PATH=" + bin};
+        ASSERT_TRUE(journey.start(launch));
+        EXPECT_TRUE(journey.screen_matches("0-folders"));
+        for (const char* key : c.to_help) ASSERT_TRUE(journey.key(key));
+        EXPECT_TRUE(journey.screen_matches("1-help-opener-failed"));
+        ASSERT_TRUE(journey.key("Return"));
+        EXPECT_TRUE(journey.screen_matches("0-folders"));
+        const e2e::Match links_follow_the_pointer{.ignore = {{80, 350, 320, 75}}};
+        for (const char* key : c.to_about) ASSERT_TRUE(journey.key(key));
+        EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
+        ASSERT_TRUE(journey.tap(240, 405));
+        EXPECT_TRUE(journey.screen_matches("3-link-opener-failed"));
+        ASSERT_TRUE(journey.key("Return"));
+        EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
+        EXPECT_TRUE(journey.running());
+        // The opener was asked for the help page, then the link's address.
+        const std::string opened = fixtures::read_file(journey.output_folder() + "/opened");
+        EXPECT_NE(opened.find("/help/english.html\nhttps://zeph.example/\n"), std::string::npos) << opened;
+    }
 }
 
 }  // namespace
