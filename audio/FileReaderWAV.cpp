@@ -105,7 +105,7 @@ void FileReaderWAVBlocks::read(AudioBlock& out, int frames) {
         return;
     }
     const int align = record_->block_align;
-    const int before = frame_ - block_ * samples_per_block_;
+    const int before = static_cast<int>(frame_ - int64_t{block_} * samples_per_block_);
     const int64_t wanted = (int64_t{before} + frames + samples_per_block_ - 1) / samples_per_block_;
     const int n = static_cast<int>(std::min<int64_t>(wanted, blocks_ - block_));
     skinner::SharedBuffer bytes(static_cast<uint32_t>(n) * align);

@@ -216,21 +216,8 @@ TEST_F(FormMainFormatsTest, ThePreviewOfACodedWaveFileBeginsAtTheMarkedSample) {
             return from;
         };
         make_form();
-        form().real_files = true;
-        select_clip(std::u16string(f.name, f.name + std::char_traits<char>::length(f.name)));
-        form().on_command(u"Select");
-        form().on_timer(form().get_play_timer());
-        ASSERT_NE(form().get_format(), nullptr);
-        auto heard = [&](double t) {
-            audio::AudioReader& playing = *form().get_format()->get_reader();
-            playing.seek(playing.seconds_to_position(t));
-            player().unplayed = 0;
-        };
-        heard(2.13);
-        form().start_panel().button.click();
-        heard(7.0);
-        form().finish_panel().button.click();
-        ASSERT_EQ(panel(), "save");
+        ASSERT_NO_FATAL_FAILURE(
+            mark_real_clip(std::u16string(f.name, f.name + std::char_traits<char>::length(f.name)), 2.13, 7.0));
         const double period = 1.0 / f.rate;
 
         form().save_panel().exact.click();

@@ -373,21 +373,7 @@ TEST_F(SaveFlowTest, TheSelectionIsConvertedIntoTheRingtoneFolder) {
 TEST_F(SaveFlowTest, ASpanTheSourceNoLongerHoldsIsReportedAndTheOldRingtoneStays) {
     if (!fixtures::have_program("sox")) GTEST_SKIP() << "needs sox";
     ASSERT_TRUE(fixtures::make_wav(root.host("Clips/a.wav"), {14.0, 8000, 1, 16, 440.0, 0.0, 0.25}));
-    form().real_files = true;
-    select_clip(u"a.wav");
-    form().on_command(u"Select");
-    form().on_timer(form().get_play_timer());
-    ASSERT_NE(form().get_format(), nullptr);
-    auto heard = [this](double t) {
-        audio::AudioReader& playing = *form().get_format()->get_reader();
-        playing.seek(playing.seconds_to_position(t));
-        player().unplayed = 0;
-    };
-    heard(0.0);
-    form().start_panel().button.click();
-    heard(13.9);
-    form().finish_panel().button.click();
-    ASSERT_EQ(panel(), "save");
+    ASSERT_NO_FATAL_FAILURE(mark_real_clip(u"a.wav", 0.0, 13.9));
 
     ASSERT_TRUE(fixtures::make_wav(root.host("Clips/a.wav"), {2.1, 8000, 1, 16, 440.0, 0.0, 0.25}));
     std::filesystem::create_directories(rings(""));

@@ -159,6 +159,21 @@ void MainFormTest::play_reaches(double seconds) {
     reader().set_position(units(seconds));
 }
 
+void MainFormTest::mark_real_clip(const std::u16string& name, double start_seconds, double finish_seconds) {
+    form_->real_files = true;
+    select_clip(name);
+    form_->on_command(u"Select");
+    form_->on_timer(form_->get_play_timer());
+    ASSERT_NE(form_->get_format(), nullptr);
+    for (double seconds : {start_seconds, finish_seconds}) {
+        audio::AudioReader& playing = *form_->get_format()->get_reader();
+        playing.seek(playing.seconds_to_position(seconds));
+        player().unplayed = 0;
+        (seconds == start_seconds ? form_->start_panel() : form_->finish_panel()).button.click();
+    }
+    ASSERT_EQ(panel(), "save");
+}
+
 void MainFormTest::reach_start_panel() {
     select_clip(u"a.wav");
     form_->on_command(u"Select");

@@ -171,6 +171,9 @@ public:
     void reach_exact_finish_panel(double start_seconds = 1.0, double finish_seconds = 6.0);
     // The reader heard at that time (nothing queued in the device).
     void play_reaches(double seconds);
+    // With real files: the clip of the folder "\Clips" selected and previewed, its start and
+    // finish marked as their times are heard (nothing queued in the device); on the save panel.
+    void mark_real_clip(const std::u16string& name, double start_seconds, double finish_seconds);
     int units(double seconds) const { return file.position_at(seconds); }
     void fire_position_timer() { form_->on_timer(form_->get_position_timer()); }
     // The name of the visible panel ("file", "start", "finish", "save", "exact-start", "exact-finish").
