@@ -98,8 +98,9 @@ int dialog_pixels(const Image& shot, const Area& area) {
 class DemoRun {
 public:
     DemoRun(const std::string& environment, int shots) {
-        status_ = fixtures::run_command(environment + " VANTREL_DISPLAY=headless " + demo + " --shots " + dir_.path() + " > " +
-                                        dir_.file("out.txt") + " 2>&1");
+        // A registry of its own: the demo keeps its language there, and other runs must not see it.
+        status_ = fixtures::run_command(environment + " XDG_CONFIG_HOME=" + dir_.file("config") + " VANTREL_DISPLAY=headless " + demo +
+                                        " --shots " + dir_.path() + " > " + dir_.file("out.txt") + " 2>&1");
         for (int i = 1; i <= shots; ++i) shots_.push_back(fixtures::read_png(dir_.file("form-" + std::to_string(i) + ".png")));
     }
 
@@ -217,7 +218,7 @@ TEST(FormDemo, ShowsInARealDesktopWindowUnderXvfb) {
     const std::string suppressions = dir.file("lsan.supp");
     ASSERT_EQ(fixtures::run_command("echo 'leak:libdbus-1.so' > " + suppressions), 0);
     const std::string command = "LSAN_OPTIONS=suppressions=" + suppressions +
-                                ":print_suppressions=0 DEMO_X_SHOT=1 VANTREL_DISPLAY=sdl xvfb-run -a -s '-screen 0 800x700x24' " +
+                                ":print_suppressions=0 XDG_CONFIG_HOME=" + dir.file("config") + " DEMO_X_SHOT=1 VANTREL_DISPLAY=sdl xvfb-run -a -s '-screen 0 800x700x24' " +
                                 demo + " --shots " + dir.path() + " > " + dir.file("out.txt") + " 2>&1";
     ASSERT_EQ(fixtures::run_command(command), 0) << fixtures::run_command("cat " + dir.file("out.txt"));
     EXPECT_EQ(fixtures::run_command("grep -q 'display: sdl' " + dir.file("out.txt")), 0);
