@@ -355,8 +355,8 @@ TEST(PlatformRegistry, ALinkInALinkedFolderLeadsToTheFileItNames) {
         << "another process finds it too";
 }
 
-// A store written by another user (root) stays its owner's, with its group and mode, so that
-// its owner can still read and change it.
+// A store written by another user (root) stays its owner's, with its group and mode, and so
+// does the lock its writers take beside it, so that its owner can still read and change it.
 TEST(PlatformRegistry, AStoreKeepsItsOwnerGroupAndModeWhenRootWritesIt) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root may write a file that another user owns";
@@ -380,6 +380,12 @@ TEST(PlatformRegistry, AStoreKeepsItsOwnerGroupAndModeWhenRootWritesIt) {
     EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "get-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log") +
                                     " >/dev/null"),
               0);
+    EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "set-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log 4") +
+                                    " >/dev/null 2>&1"),
+              0)
+        << "the owner changes it after root did";
+    ASSERT_EQ(stat((store + ".lock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
 }
 
 // A read-only store is not written over, as the device keeps a read-only file: the change
