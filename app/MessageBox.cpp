@@ -33,10 +33,10 @@ void tell_when_no_opener(DWORD error, HWND owner, skinner::Properties& propertie
 }
 
 void tell_opener_failed(DWORD status, HWND owner, skinner::Properties& properties) {
-    // The language's sentence ends with the status.
+    // The language's sentence ends with the status, which a line break never parts from it.
     using skinner::operator<<;
     std::u16string text = properties.get_string(u"Opener_failed");
-    text << u" " << int(status) << u".";
+    text << u"\u00A0" << int(status) << u".";
     tell_about_opener(owner, text, properties);
 }
 

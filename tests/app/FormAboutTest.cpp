@@ -171,7 +171,7 @@ TEST_F(FormAboutTest, ALinkWhoseOpenerFailsIsReportedWithItsStatus) {
     EXPECT_EQ(watch.watched(), 0u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].owner, about.get_hwnd());
-    EXPECT_EQ(boxes[0].text, dialogs->get_string(u"Opener_failed") + u" 4.");
+    EXPECT_EQ(boxes[0].text, dialogs->get_string(u"Opener_failed") + u"\u00A04.");
     EXPECT_NE(dialogs->get_string(u"Opener_failed"), u"Opener_failed");  // the language file has it
     const std::string log = fixtures::read_logs(root);
     EXPECT_NE(log.find("ERROR: the opener of {https://vantrel.example/} ended with status 4\n"), std::string::npos) << log;

@@ -668,10 +668,9 @@ TEST_F(FormMainTest, HelpSaysSoWhenTheDesktopCannotShowItsPage) {
         {"an opener that shows the page", "exit 0", u""},
         {"an opener without a program for the page",
          "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3",
-         u"No program on this computer could open it: the desktop's opener (xdg-open) ended with status 3."},
-        {"an opener ended by a signal", "kill -9 $$", u"No program on this computer could open it: the desktop's "
-                                                      u"opener (xdg-open) ended with status 137."},
-        {"no opener", nullptr, u"No program on this computer can open it. Install the package xdg-utils."},
+         u"No program could show it: xdg-open ended with status\u00A03."},
+        {"an opener ended by a signal", "kill -9 $$", u"No program could show it: xdg-open ended with status\u00A0137."},
+        {"no opener", nullptr, u"No program can show it. Install the package xdg-utils."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
