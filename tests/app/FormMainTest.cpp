@@ -683,7 +683,8 @@ TEST_F(FormMainTest, HelpSaysSoWhenTheDesktopCannotShowItsPage) {
         watch_message_boxes();
         form().on_command(u"Help");
         if (c.opener) {
-            ASSERT_TRUE(fixtures::wait_for_file(ended, 20000));
+            // The shell makes the file before its echo fills it: wait for the whole line.
+            EXPECT_TRUE(dialog_test::wait_for([&] { return fixtures::read_file(ended).find('\n') != std::string::npos; }));
             EXPECT_NE(fixtures::read_file(ended).find("/help/english.html\n"), std::string::npos);
         }
         // The opener is looked at from the form's loop until it has ended.
