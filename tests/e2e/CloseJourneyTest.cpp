@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name field's caret blinks.
-const e2e::Match caret_blinks{.ignore = {}, .channel_tolerance = 32, .allowed_pixels = 80};
 // Seconds on an idle machine; a loaded one or a sanitizer build takes many times longer.
 constexpr int start_timeout_ms = 60000;
 
@@ -34,36 +32,20 @@ protected:
     }
 };
 
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    return names;
-}
-
 TEST_P(CloseJourney, TheCloseButtonEndsTheProgramFromTheNameDialogTheConversionAndAbout) {
     const Program& p = GetParam();
     e2e::Journey journey(p.journey);
     const fixtures::DeviceRoot& root = journey.root();
-    fs::create_directories(root.host("My Documents"));
-    fs::create_directories(root.host("Temp"));
     fs::create_directories(root.host("Windows/Rings"));
-    // Ten minutes, marked across most of their length: the conversion runs for seconds.
-    fixtures::ToneSpec tone;
-    tone.seconds = 600.0;
-    tone.frequency = 220.0;
-    tone.sweep_to = 880.0;
-    ASSERT_TRUE(fixtures::make_wav(root.host("My Documents/Long.wav"), tone));
-    ASSERT_TRUE(e2e::enable_program_log(root));
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root, p.program);
-    launch.zoom = 1;
+    ASSERT_TRUE(e2e::prepare_clip(root, "Long.wav", e2e::ten_minute_sweep(880.0, 0.5)));
+    const e2e::Launch launch = e2e::installed_launch(root, p.program);
     const std::string settings = root.host("Program Files/Vantrel/Settings.ini");
 
     // Each run starts afresh on the device's root, with a log of its own (the older build's
     // has the same name every run), and ends by the close button alone.
     auto start = [&]() -> ::testing::AssertionResult {
         fs::remove(settings);
-        for (const std::string& log : files_in(root.host("Temp"))) fs::remove(root.host("Temp/" + log));
+        for (const std::string& log : e2e::names_in(root.host("Temp"))) fs::remove(root.host("Temp/" + log));
         if (auto started = journey.start(launch); !started) return started;
         if (!e2e::wait_for_log(root, "FormMain first frame painted", start_timeout_ms)) {
             return ::testing::AssertionFailure() << "no first frame:\n" << journey.program_output();
@@ -86,22 +68,22 @@ TEST_P(CloseJourney, TheCloseButtonEndsTheProgramFromTheNameDialogTheConversionA
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
     ASSERT_TRUE(journey.key("Down"));
     ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("1-name-dialog", caret_blinks));
+    EXPECT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
     EXPECT_TRUE(closes());
-    EXPECT_EQ(files_in(root.host("Windows/Rings")), std::vector<std::string>{});
+    EXPECT_EQ(e2e::names_in(root.host("Windows/Rings")), std::vector<std::string>{});
 
     // The conversion under way: it stops, and neither the ringtone nor a part of it is left.
     ASSERT_TRUE(start());
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
     ASSERT_TRUE(journey.key("Down"));
     ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("1-name-dialog", caret_blinks));
+    EXPECT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
     ASSERT_TRUE(journey.key("Return"));
     ASSERT_TRUE(e2e::wait_for_log(root, "FormMain::make_ringtone span", start_timeout_ms));
     EXPECT_TRUE(closes());
     EXPECT_TRUE(e2e::wait_for_log(root, "FormConverting cancelled {\\Windows\\Rings\\Long_001.mp3}\n", 1000))
         << e2e::program_log(root);
-    EXPECT_EQ(files_in(root.host("Windows/Rings")), std::vector<std::string>{});
+    EXPECT_EQ(e2e::names_in(root.host("Windows/Rings")), std::vector<std::string>{});
 
     // About, opened in My Documents.
     ASSERT_TRUE(start());

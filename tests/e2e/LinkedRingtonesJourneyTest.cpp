@@ -7,13 +7,9 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/support/Journey.h"
@@ -22,43 +18,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The name field's caret blinks.
-const e2e::Match caret_blinks{.ignore = {}, .channel_tolerance = 32, .allowed_pixels = 80};
 
 constexpr const char* first_frame = "FormMain first frame painted";
 
 TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRingtone) {
-    if (std::string missing = e2e::missing_tools(); !missing.empty()) {
+    if (std::string missing = e2e::missing_tools({"lame", "sox"}); !missing.empty()) {
         GTEST_SKIP() << "missing: " << missing;
-    }
-    if (!fixtures::have_program("lame") || !fixtures::have_program("sox")) {
-        GTEST_SKIP() << "missing: lame or sox";
     }
     e2e::Journey journey("linked_ringtones");
     const fixtures::DeviceRoot& root = journey.root();
-    fs::create_directories(root.host("My Documents"));
-    fs::create_directories(root.host("Temp"));
     fs::create_directories(root.host("Windows/music"));
     fs::create_directories(root.host("real/a/Rings"));
     fs::create_directories(root.host("real/a/music"));
@@ -66,13 +34,8 @@ TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRing
     // beside that real folder.
     fs::create_symlink("../real/a/Rings", root.host("Windows/Rings"));
     fs::create_symlink("../music/Old.mp3", root.host("real/a/Rings/Old.mp3"));
-    // Ten minutes, marked across most of their length: seconds of writing to be killed in.
-    fixtures::ToneSpec tone;
-    tone.seconds = 600.0;
-    tone.frequency = 220.0;
-    tone.sweep_to = 1760.0;
-    tone.amplitude = 0.2;
-    ASSERT_TRUE(fixtures::make_wav(root.host("My Documents/Quiet.wav"), tone));
+    // Seconds of writing to be killed in.
+    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", e2e::ten_minute_sweep(1760.0, 0.2)));
     const std::string named = root.host("real/a/music/Old.mp3");
     ASSERT_TRUE(fixtures::make_mp3(named, {.tone = {.seconds = 3.0}, .kbps = 64}));
     const std::string unrelated = root.host("Windows/music/Old.mp3");
@@ -81,74 +44,65 @@ TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRing
     ASSERT_TRUE(fixtures::make_mp3(locked, {.tone = {.seconds = 2.0}, .kbps = 64}));
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
     const std::vector<uint8_t> locked_bytes = fixtures::read_bytes(locked);
-    ASSERT_TRUE(e2e::enable_program_log(root));
 
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root);
-    launch.zoom = 1;
+    const e2e::Launch launch = e2e::installed_launch(root);
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000)) << journey.program_output();
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
+    // Save, from the save panel, as a name whose ringtone is there: asked, and answered yes.
+    auto save_over = [&](const char* name) {
+        ASSERT_TRUE(journey.key("Return"));
+        ASSERT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
+        ASSERT_TRUE(journey.type(name));
+        ASSERT_TRUE(journey.key("Return"));
+        EXPECT_TRUE(journey.screen_matches("2-replace-question"));
+        ASSERT_TRUE(journey.key("Return"));
+    };
 
     // Saved as "Old", over the ringtone there: the file the link names becomes the new one.
     const std::vector<uint8_t> old_bytes = fixtures::read_bytes(named);
     ASSERT_TRUE(journey.key("Down"));
-    ASSERT_TRUE(journey.key("Return"));
-    ASSERT_TRUE(journey.screen_matches("1-name-dialog", caret_blinks));
-    ASSERT_TRUE(journey.type("Old"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-replace-question"));
-    ASSERT_TRUE(journey.key("Return"));
-    auto replaced = [&] { return fixtures::read_bytes(named) != old_bytes && names_in(root.host("real/a/music")).size() == 1; };
-    ASSERT_TRUE(wait_until(replaced, 180000)) << e2e::program_log(root);
+    ASSERT_NO_FATAL_FAILURE(save_over("Old"));
+    auto replaced = [&] { return fixtures::read_bytes(named) != old_bytes && e2e::names_in(root.host("real/a/music")).size() == 1; };
+    ASSERT_TRUE(e2e::wait_until(replaced, 180000)) << e2e::program_log(root);
     EXPECT_TRUE(journey.screen_matches("3-saved", {.ignore = {}, .timeout_ms = 60000}));
     EXPECT_TRUE(fixtures::read_file(unrelated) == "a file only the link's text seems to name") << "the unrelated file changed";
     EXPECT_TRUE(fs::is_symlink(root.host("real/a/Rings/Old.mp3")));
-    EXPECT_EQ(names_in(root.host("real/a/Rings")), (std::vector<std::string>{"Locked.mp3", "Old.mp3"}));
+    EXPECT_EQ(e2e::names_in(root.host("real/a/Rings")), (std::vector<std::string>{"Locked.mp3", "Old.mp3"}));
 
     // Saved as "Locked", a read-only ringtone: asked first, then refused as the device refuses
     // it, and kept.
-    ASSERT_TRUE(journey.key("Return"));
-    ASSERT_TRUE(journey.screen_matches("1-name-dialog", caret_blinks));
-    ASSERT_TRUE(journey.type("Locked"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-replace-question"));
-    ASSERT_TRUE(journey.key("Return"));
+    ASSERT_NO_FATAL_FAILURE(save_over("Locked"));
     EXPECT_TRUE(journey.screen_matches("4-not-made"));
     ASSERT_TRUE(journey.key("Return"));
     EXPECT_TRUE(journey.screen_matches("3-saved"));
     EXPECT_TRUE(fixtures::read_bytes(locked) == locked_bytes) << "the read-only ringtone changed";
-    EXPECT_EQ(names_in(root.host("real/a/Rings")), (std::vector<std::string>{"Locked.mp3", "Old.mp3"}));
+    EXPECT_EQ(e2e::names_in(root.host("real/a/Rings")), (std::vector<std::string>{"Locked.mp3", "Old.mp3"}));
 
     // "Old" again, killed while it is written: its partial file lies beside the file the link
     // names, and the old one stays whole.
     const std::vector<uint8_t> saved_bytes = fixtures::read_bytes(named);
-    ASSERT_TRUE(journey.key("Return"));
-    ASSERT_TRUE(journey.screen_matches("1-name-dialog", caret_blinks));
-    ASSERT_TRUE(journey.type("Old"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-replace-question"));
-    ASSERT_TRUE(journey.key("Return"));
+    ASSERT_NO_FATAL_FAILURE(save_over("Old"));
     auto written = [&] {
-        for (const std::string& name : names_in(root.host("real/a/music"))) {
+        for (const std::string& name : e2e::names_in(root.host("real/a/music"))) {
             std::error_code error;
             if (name != "Old.mp3" && fs::file_size(root.host("real/a/music/" + name), error) > 100000 && !error) return true;
         }
         return false;
     };
-    ASSERT_TRUE(wait_until(written, 180000)) << e2e::program_log(root);
+    ASSERT_TRUE(e2e::wait_until(written, 180000)) << e2e::program_log(root);
     ASSERT_TRUE(journey.signal(SIGKILL));
     journey.wait_exit(10000);
     ASSERT_FALSE(journey.running());
     EXPECT_TRUE(fixtures::read_bytes(named) == saved_bytes) << "the ringtone changed";
-    const std::vector<std::string> left = names_in(root.host("real/a/music"));
+    const std::vector<std::string> left = e2e::names_in(root.host("real/a/music"));
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].rfind(".vantrel-part-", 0), 0u) << left[0];
 
     // The next start clears it there too, and nothing else.
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000, 2)) << journey.program_output();
-    EXPECT_EQ(names_in(root.host("real/a/music")), std::vector<std::string>{"Old.mp3"});
+    EXPECT_EQ(e2e::names_in(root.host("real/a/music")), std::vector<std::string>{"Old.mp3"});
     EXPECT_TRUE(fixtures::read_bytes(named) == saved_bytes) << "the ringtone changed";
     ASSERT_TRUE(journey.signal(SIGTERM));
     EXPECT_EQ(journey.wait_exit(20000), 0) << journey.program_output();

@@ -6,15 +6,13 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/support/Journey.h"
 #include "tests/fixtures/AudioFixtures.h"
@@ -22,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 void wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -31,69 +28,29 @@ bool logged(const fixtures::DeviceRoot& root, const std::string& line, size_t ti
     return e2e::wait_for_log(root, line, 60000, times);
 }
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < deadline) {
-        if (condition()) return true;
-        wait(20);
-    }
-    return condition();
-}
-
-std::vector<std::string> names_in(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// The name field's caret blinks.
-const e2e::Match caret_blinks{.ignore = {}, .channel_tolerance = 32, .allowed_pixels = 80};
-
 constexpr const char* first_frame = "FormMain first frame painted";
 
-e2e::Launch vantrel_launch(const fixtures::DeviceRoot& root) {
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root);
-    launch.zoom = 1;
-    return launch;
-}
-
 TEST(NothingLostJourney, AKillWhileReplacingARingtoneLeavesTheOldOneWhole) {
-    if (std::string missing = e2e::missing_tools(); !missing.empty()) {
+    if (std::string missing = e2e::missing_tools({"lame", "sox"}); !missing.empty()) {
         GTEST_SKIP() << "missing: " << missing;
-    }
-    if (!fixtures::have_program("lame") || !fixtures::have_program("sox")) {
-        GTEST_SKIP() << "missing: lame or sox";
     }
     e2e::Journey journey("nothing_lost_kill");
     const fixtures::DeviceRoot& root = journey.root();
-    fs::create_directories(root.host("My Documents"));
-    fs::create_directories(root.host("Temp"));
     fs::create_directories(root.host("Windows/Rings"));
-    // Ten minutes, marked across most of their length: seconds of writing to be killed in.
-    fixtures::ToneSpec tone;
-    tone.seconds = 600.0;
-    tone.frequency = 220.0;
-    tone.sweep_to = 1760.0;
-    tone.amplitude = 0.2;
-    ASSERT_TRUE(fixtures::make_wav(root.host("My Documents/Quiet.wav"), tone));
+    // Seconds of writing to be killed in.
+    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", e2e::ten_minute_sweep(1760.0, 0.2)));
     const std::string old_ringtone = root.host("Windows/Rings/Old.mp3");
     ASSERT_TRUE(fixtures::make_mp3(old_ringtone, {.tone = {.seconds = 3.0}, .kbps = 64}));
     const std::vector<uint8_t> old_bytes = fixtures::read_bytes(old_ringtone);
-    ASSERT_TRUE(e2e::enable_program_log(root));
 
-    const e2e::Launch launch = vantrel_launch(root);
+    const e2e::Launch launch = e2e::installed_launch(root);
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(logged(root, first_frame, 1)) << journey.program_output();
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
     // Save as "Old", over the ringtone that is there.
     ASSERT_TRUE(journey.key("Down"));
     ASSERT_TRUE(journey.key("Return"));
-    ASSERT_TRUE(journey.screen_matches("1-name-dialog", caret_blinks));
+    ASSERT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
     ASSERT_TRUE(journey.type("Old"));
     ASSERT_TRUE(journey.key("Return"));
     EXPECT_TRUE(journey.screen_matches("2-replace-question"));
@@ -101,20 +58,20 @@ TEST(NothingLostJourney, AKillWhileReplacingARingtoneLeavesTheOldOneWhole) {
 
     // Killed once the new ringtone is well under way (wherever it is written).
     auto written = [&] {
-        for (const std::string& name : names_in(root.host("Windows/Rings"))) {
+        for (const std::string& name : e2e::names_in(root.host("Windows/Rings"))) {
             std::error_code error;
             const auto size = fs::file_size(root.host("Windows/Rings/" + name), error);
             if (!error && size > 100000) return true;
         }
         return false;
     };
-    ASSERT_TRUE(wait_until(written, 180000)) << e2e::program_log(root);
+    ASSERT_TRUE(e2e::wait_until(written, 180000)) << e2e::program_log(root);
     ASSERT_TRUE(journey.signal(SIGKILL));
     journey.wait_exit(10000);
     ASSERT_FALSE(journey.running());
     EXPECT_TRUE(fixtures::read_bytes(old_ringtone) == old_bytes) << "the old ringtone changed";
     // The old ringtone and one partial file beside it.
-    const std::vector<std::string> left = names_in(root.host("Windows/Rings"));
+    const std::vector<std::string> left = e2e::names_in(root.host("Windows/Rings"));
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[1], "Old.mp3");
     const std::string partial = left[0];
@@ -123,7 +80,7 @@ TEST(NothingLostJourney, AKillWhileReplacingARingtoneLeavesTheOldOneWhole) {
     // The next start removes what the killed run left, and nothing else.
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(logged(root, first_frame, 2)) << journey.program_output();
-    EXPECT_EQ(names_in(root.host("Windows/Rings")), std::vector<std::string>{"Old.mp3"});
+    EXPECT_EQ(e2e::names_in(root.host("Windows/Rings")), std::vector<std::string>{"Old.mp3"});
     EXPECT_TRUE(fixtures::read_bytes(old_ringtone) == old_bytes) << "the old ringtone changed";
     EXPECT_NE(e2e::program_log(root).find("FileWriterMP3 removed partial file {\\Windows\\Rings\\" + partial + "} result=true"),
               std::string::npos);
@@ -137,14 +94,11 @@ TEST(NothingLostJourney, AFifoInTheListIsRefusedAtOnceAndTheProgramEndsOnRequest
     }
     e2e::Journey journey("nothing_lost_fifo");
     const fixtures::DeviceRoot& root = journey.root();
-    fs::create_directories(root.host("My Documents"));
-    fs::create_directories(root.host("Temp"));
     // A FIFO named like a clip, before a clip that plays.
+    ASSERT_TRUE(e2e::prepare_clip(root, "Tune.wav", {}));
     ASSERT_EQ(mkfifo(root.host("My Documents/Pipe.mp3").c_str(), 0666), 0);
-    ASSERT_TRUE(fixtures::make_wav(root.host("My Documents/Tune.wav"), {}));
-    ASSERT_TRUE(e2e::enable_program_log(root));
 
-    ASSERT_TRUE(journey.start(vantrel_launch(root)));
+    ASSERT_TRUE(journey.start(e2e::installed_launch(root)));
     ASSERT_TRUE(logged(root, first_frame, 1)) << journey.program_output();
     ASSERT_TRUE(journey.key("Return"));
     ASSERT_TRUE(journey.key("Down"));

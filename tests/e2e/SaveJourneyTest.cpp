@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/support/Journey.h"
@@ -19,11 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-// Ten minutes, marked across most of their length: the span keeps the converter busy for
-// seconds, long enough for its form to be seen and cancelled.
-constexpr double clip_seconds = 600.0;
 constexpr int sample_rate = 44100;
 constexpr double source_peak = 0.2;
 // Seconds on an idle machine; a loaded one or a sanitizer build takes many times longer.
@@ -31,12 +25,7 @@ constexpr int conversion_timeout_ms = 180000;
 // One MP3 frame at the output rate.
 constexpr long frame_samples = 1152;
 
-// The name field's caret blinks.
-const e2e::Match caret_blinks{.ignore = {}, .channel_tolerance = 32, .allowed_pixels = 80};
-
 const char* const ringtone_key = "HKEY_CURRENT_USER\\ControlPanel\\Sounds\\RingTone0";
-
-void wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::string registry_tool(const fixtures::DeviceRoot& root, const std::string& arguments) {
     return "env " + root.environment() + " " + fixtures::helper_program("registry_tool") + " " + arguments;
@@ -55,15 +44,6 @@ public:
 private:
     const e2e::Journey& journey_;
 };
-
-bool wait_for_file(const std::string& path, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < deadline) {
-        if (fs::exists(path)) return true;
-        wait(50);
-    }
-    return false;
-}
 
 // What the program logged as it handed a span to the converter.
 struct Span {
@@ -142,32 +122,18 @@ void expect_ringtone(const std::string& path, const Span& span) {
 }
 
 TEST(SaveJourney, AboutThenAQuietClipSavedRefusedAndAssigned) {
-    if (std::string missing = e2e::missing_tools(); !missing.empty()) {
+    if (std::string missing = e2e::missing_tools({"ffmpeg", "sox"}); !missing.empty()) {
         GTEST_SKIP() << "missing: " << missing;
-    }
-    if (!fixtures::have_program("ffmpeg") || !fixtures::have_program("sox")) {
-        GTEST_SKIP() << "missing: ffmpeg or sox";
     }
     e2e::Journey journey("save");
     const fixtures::DeviceRoot& root = journey.root();
-    fs::create_directories(root.host("My Documents"));
-    fs::create_directories(root.host("Temp"));
-    const std::string clip = root.host("My Documents/Quiet.wav");
-    fixtures::ToneSpec tone;
-    tone.seconds = clip_seconds;
+    fixtures::ToneSpec tone = e2e::ten_minute_sweep(1760.0, source_peak);
     tone.sample_rate = sample_rate;
-    tone.frequency = 220.0;
-    tone.sweep_to = 1760.0;
-    tone.amplitude = source_peak;
-    ASSERT_TRUE(fixtures::make_wav(clip, tone));
-    ASSERT_TRUE(e2e::enable_program_log(root));
+    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", tone));
 
     const KeptLog kept_log(journey);
 
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root);
-    launch.zoom = 1;
-    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(journey.start(e2e::installed_launch(root)));
     ASSERT_TRUE(wait_for_log(root, "FormMain first frame painted", 60000)) << journey.program_output();
 
     // The menu is the right soft key's; About is the one before the last entry, Exit.
@@ -179,7 +145,7 @@ TEST(SaveJourney, AboutThenAQuietClipSavedRefusedAndAssigned) {
     // Its OK; the settings are written once it has closed, and only then do keys reach the
     // main form again.
     ASSERT_TRUE(journey.key("Return"));
-    ASSERT_TRUE(wait_for_file(root.host("Program Files/Vantrel/Settings.ini"), 60000));
+    ASSERT_TRUE(fixtures::wait_for_file(root.host("Program Files/Vantrel/Settings.ini"), 60000));
 
     // My Documents, then the clip below the way up, most of it marked.
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
@@ -188,7 +154,7 @@ TEST(SaveJourney, AboutThenAQuietClipSavedRefusedAndAssigned) {
     // ringtone folder, fully selected.
     ASSERT_TRUE(journey.key("Down"));
     ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-name-dialog", caret_blinks));
+    EXPECT_TRUE(journey.screen_matches("2-name-dialog", e2e::caret_blinks));
     ASSERT_TRUE(journey.key("Return"));
     // The progress bar moves by itself; the level is measured in a moment, the writing takes
     // seconds.
@@ -204,7 +170,7 @@ TEST(SaveJourney, AboutThenAQuietClipSavedRefusedAndAssigned) {
 
     // Saved again, under the same proposed name, to its end.
     ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-name-dialog", caret_blinks));
+    EXPECT_TRUE(journey.screen_matches("2-name-dialog", e2e::caret_blinks));
     ASSERT_TRUE(journey.key("Return"));
     EXPECT_TRUE(journey.screen_matches("3-converting", converting));
     EXPECT_TRUE(journey.screen_matches("4-saved", {.ignore = {}, .timeout_ms = conversion_timeout_ms}));

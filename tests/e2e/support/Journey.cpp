@@ -101,6 +101,50 @@ std::string settings_text(const fixtures::DeviceRoot& root) {
     return ::testing::AssertionSuccess();
 }
 
+Launch installed_launch(const fixtures::DeviceRoot& root, Program program) {
+    Launch launch;
+    launch.program = install_program(root, program);
+    launch.zoom = 1;
+    return launch;
+}
+
+fixtures::ToneSpec ten_minute_sweep(double sweep_to, double amplitude) {
+    fixtures::ToneSpec tone;
+    tone.seconds = 600.0;
+    tone.frequency = 220.0;
+    tone.sweep_to = sweep_to;
+    tone.amplitude = amplitude;
+    return tone;
+}
+
+::testing::AssertionResult prepare_clip(const fixtures::DeviceRoot& root, const std::string& name,
+                                        const fixtures::ToneSpec& tone) {
+    std::filesystem::create_directories(root.host("My Documents"));
+    if (!fixtures::make_wav(root.host("My Documents/" + name), tone)) {
+        return ::testing::AssertionFailure() << "could not make " << name;
+    }
+    return enable_program_log(root);
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < deadline) {
+        if (condition()) return true;
+        pause(20);
+    }
+    return condition();
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string program_log(const fixtures::DeviceRoot& root) {
     std::vector<std::string> files;
     std::error_code error;
@@ -167,13 +211,13 @@ bool wait_for_log(const fixtures::DeviceRoot& root, const std::string& line, int
     return ::testing::AssertionSuccess();
 }
 
-std::string missing_tools() {
+std::string missing_tools(std::initializer_list<const char*> more) {
     std::string missing;
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-        if (!fixtures::have_program(tool)) {
-            missing += std::string(missing.empty() ? "" : " ") + tool;
-        }
-    }
+    auto look_for = [&](const char* tool) {
+        if (!fixtures::have_program(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
+    };
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) look_for(tool);
+    for (const char* tool : more) look_for(tool);
     return missing;
 }
 

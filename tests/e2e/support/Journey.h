@@ -8,18 +8,21 @@
 // recording) goes to BUILD/tests/e2e/JOURNEY/.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/AudioFixtures.h"
 #include "tests/fixtures/BackgroundProcess.h"
 #include "tests/fixtures/DeviceRoot.h"
 #include "tests/fixtures/Picture.h"
 
 namespace e2e {
 
-// The programs a journey needs that are not on PATH (empty when all are).
-std::string missing_tools();
+// The programs a journey needs, and the more it names, that are not on PATH (empty when all are).
+std::string missing_tools(std::initializer_list<const char*> more = {});
 
 // The journeys compare screens as the other tests compare their shots.
 using fixtures::Area;
@@ -50,6 +53,9 @@ struct Match {
     int allowed_pixels = 16;     // differing pixels allowed outside the ignored parts
     int timeout_ms = 20000;      // how long the screen may take to get there
 };
+
+// The name field's caret blinks.
+inline const Match caret_blinks{.ignore = {}, .channel_tolerance = 32, .allowed_pixels = 80};
 
 class Journey {
 public:
@@ -132,6 +138,21 @@ enum class Program { vantrel, legacy };
 // "Program Files/Vantrel", so that its settings file (kept beside the program) starts absent
 // and stays the journey's; returns the host path of the executable.
 std::string install_program(const fixtures::DeviceRoot& root, Program program = Program::vantrel);
+
+// The installed program at zoom 1, one device pixel a screen pixel.
+Launch installed_launch(const fixtures::DeviceRoot& root, Program program = Program::vantrel);
+
+// Ten minutes of a sweep up from 220 Hz: marked across most of their length, their conversion
+// runs for seconds, long enough to be seen, cancelled, closed or killed.
+fixtures::ToneSpec ten_minute_sweep(double sweep_to, double amplitude);
+// The root's My Documents and Temp made, the program's log on, and the clip made in My Documents.
+::testing::AssertionResult prepare_clip(const fixtures::DeviceRoot& root, const std::string& name,
+                                        const fixtures::ToneSpec& tone);
+
+// Waits until the condition holds, looking again every 20 ms; false on time-out.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms);
+// The names in a folder, sorted (none when it cannot be read).
+std::vector<std::string> names_in(const std::string& folder);
 
 // The installed program's Settings.ini as plain text (it is UTF-16 with a byte-order mark).
 std::string settings_text(const fixtures::DeviceRoot& root);
