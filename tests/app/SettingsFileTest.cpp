@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/Log.h"
@@ -16,6 +12,7 @@
 #include "tests/fixtures/LoggedRun.h"
 
 #include "tests/fixtures/DeviceRoot.h"
+#include "tests/fixtures/KilledChild.h"
 
 namespace app {
 namespace {
@@ -176,23 +173,11 @@ TEST_F(SettingsFileTest, AKillDuringTheSaveLeavesTheOldOrTheNewFile) {
     const int runs = 150;
     for (int run = 0; run < runs; ++run) {
         fixtures::write_file(host_file(), old_file);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            if (write(ready[1], "s", 1) != 1) _exit(1);
+        auto save_on = [&](const std::function<void()>& began) {
+            began();
             for (;;) save(new_folder);
-        }
-        close(ready[1]);
-        pollfd wait_for{ready[0], POLLIN, 0};
-        EXPECT_EQ(poll(&wait_for, 1, 20000), 1) << "the child began";
-        close(ready[0]);
-        usleep(static_cast<useconds_t>((run % 10) * 400));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        };
+        ASSERT_TRUE(fixtures::kill_once_begun(save_on, static_cast<unsigned>((run % 10) * 400)));
         const std::string left = fixtures::read_file(host_file());
         empty += left.empty();
         cut += !left.empty() && left != old_file && left != new_file;

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +17,7 @@
 
 #include "platform/kernel/Files.h"
 #include "tests/fixtures/AudioFixtures.h"
+#include "tests/fixtures/KilledChild.h"
 
 using audio::AudioBlock;
 using audio::FileWriterMP3;
@@ -70,25 +68,13 @@ bool write_whole(const std::u16string& path, const std::vector<std::pair<uint32_
 // A writer of `path` in a child process, killed once its partial file holds bytes: what a run
 // killed while it saves leaves behind.
 void kill_a_writer_of(const std::u16string& path) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
+    auto write_on = [&](const std::function<void()>& began) {
         FileWriterMP3 writer(path, false);
         writer.on_data(coded(20000, 1));
-        if (write(ready[1], "w", 1) == 1) pause();
-        _exit(1);
-    }
-    close(ready[1]);
-    pollfd wait_for{ready[0], POLLIN, 0};
-    EXPECT_EQ(poll(&wait_for, 1, 20000), 1) << "the writer began";
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        began();
+        for (;;) pause();
+    };
+    EXPECT_TRUE(fixtures::kill_once_begun(write_on)) << "the writer";
 }
 
 }  // namespace
