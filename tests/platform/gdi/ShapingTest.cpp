@@ -17,27 +17,15 @@
 #include "platform/kernel/Unicode.h"
 #include "tests/fixtures/Ink.h"
 #include "tests/platform/gdi/support/Canvas32.h"
+#include "tests/platform/gdi/support/TestFont.h"
 
 using gdi_test::Canvas32;
 
 namespace {
 
-HFONT make_font(const char16_t* face, LONG height) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = FW_NORMAL;
-    std::u16string name(face);
-    name.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
-
 // White text on a black canvas, from x = 10 with its top at y = 10.
 struct Drawing {
-    Drawing(const char16_t* face, LONG height) : font(make_font(face, height)) { old = SelectObject(canvas.dc(), font); }
-    ~Drawing() {
-        SelectObject(canvas.dc(), old);
-        DeleteObject(font);
-    }
+    Drawing(const char16_t* face, LONG height) : font(canvas.dc(), face, height) {}
 
     // Returns the width drawn.
     int draw(const std::u16string& text, int x = 10) {
@@ -60,8 +48,7 @@ struct Drawing {
     }
 
     Canvas32 canvas{300, 60};
-    HFONT font;
-    HGDIOBJ old = nullptr;
+    gdi_test::SelectedFont font;
 };
 
 std::string describe(const std::vector<fixtures::InkPiece>& pieces) {

@@ -8,27 +8,16 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/TextLayout.h"
 #include "tests/platform/gdi/support/Canvas32.h"
+#include "tests/platform/gdi/support/TestFont.h"
 
 using gdi_test::Canvas32;
-
-namespace {
-
-HFONT make_font(const char16_t* face, LONG height) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = FW_NORMAL;
-    std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
-
-}  // namespace
+using gdi_test::SelectedFont;
 
 // With the test face every character is an 8-pixel box, so where each one goes is known: the
 // Arabic word of "Song أغنية.mp3" stands reversed between "Song " and ".mp3".
 TEST(TextLayout, EachCharacterHasItsPlaceCaretAndSelectionInAMixedLine) {
     Canvas32 canvas(8, 8);
-    HFONT font = make_font(platform::test_face_name, -16);
-    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    const SelectedFont font(canvas.dc(), platform::test_face_name, -16);
     platform::LineLayout layout;
     const std::u16string text = u"Song أغنية.mp3";
     ASSERT_TRUE(platform::layout_line(canvas.dc(), text, layout));
@@ -71,15 +60,12 @@ TEST(TextLayout, EachCharacterHasItsPlaceCaretAndSelectionInAMixedLine) {
     ASSERT_TRUE(platform::layout_line(canvas.dc(), u"", layout));
     EXPECT_EQ(layout.caret_x(0), 0);
     EXPECT_EQ(layout.position_at(10), 0);
-    SelectObject(canvas.dc(), old);
-    DeleteObject(font);
 }
 
 // A cluster is shared out among its characters, and text is cut only at a cluster's start.
 TEST(TextLayout, ClustersAreSharedAndCutOnlyAtTheirStart) {
     Canvas32 canvas(8, 8);
-    HFONT font = make_font(u"Lohit Devanagari", -24);
-    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    const SelectedFont font(canvas.dc(), u"Lohit Devanagari", -24);
     platform::LineLayout layout;
     // र with its vowel sign, a space, then the conjunct of ध, the virama and व.
     const std::u16string text = u"रि ध्व";
@@ -92,6 +78,4 @@ TEST(TextLayout, ClustersAreSharedAndCutOnlyAtTheirStart) {
     EXPECT_EQ(layout.cluster_start(6), 6);
     EXPECT_LT(layout.places[0].left, layout.places[1].left);
     EXPECT_EQ(layout.places[0].right, layout.places[1].left);
-    SelectObject(canvas.dc(), old);
-    DeleteObject(font);
 }

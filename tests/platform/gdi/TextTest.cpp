@@ -5,20 +5,12 @@
 
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/gdi/support/Canvas32.h"
+#include "tests/platform/gdi/support/TestFont.h"
 
 using gdi_test::Canvas32;
+using gdi_test::make_font;
 
 namespace {
-
-HFONT make_font(const char16_t* face, LONG height, LONG weight = FW_NORMAL, BYTE underline = 0) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = weight;
-    lf.lfUnderline = underline;
-    std::u16string name(face);
-    name.copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
 
 // The test face at em 16: ascent 12, descent 4, advance 8, boxes 7 wide and 12 high.
 class TestFace : public ::testing::Test {
