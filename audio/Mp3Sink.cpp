@@ -130,11 +130,7 @@ bool Mp3Sink::settle_info_frame() {
             left_[count] = samples[at];
             right_[count] = samples[at + 1];
         }
-        const int coded = lame_encode_buffer(encoder_, left_, right_, count, output_, kOutputBytes);
-        if (coded < 0) {
-            log_error("Mp3Sink lame_encode_buffer=", coded);
-        }
-        pass_coded(coded);
+        encode_buffer(count);
     }
     return true;
 }
@@ -198,14 +194,18 @@ void Mp3Sink::encode_frames(int count) {
             held_samples_.push_back(right_[i]);
         }
     }
+    encode_buffer(count);
+    if (!info_frame_known_ && lame_get_frameNum(encoder_) > 0) {
+        settle_info_frame();
+    }
+}
+
+void Mp3Sink::encode_buffer(int count) {
     const int coded = lame_encode_buffer(encoder_, left_, right_, count, output_, kOutputBytes);
     if (coded < 0) {
         log_error("Mp3Sink lame_encode_buffer=", coded);
     }
     pass_coded(coded);
-    if (!info_frame_known_ && lame_get_frameNum(encoder_) > 0) {
-        settle_info_frame();
-    }
 }
 
 void Mp3Sink::on_data(const AudioBlock& block) {

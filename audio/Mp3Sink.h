@@ -37,8 +37,10 @@ private:
     bool create_encoder(int channels, int sample_rate);
     void finish_encoder();
     void encode_staged(int bits, int channels, int frame_size);
-    // Encodes count samples of left_ and right_.
+    // Encodes count samples of left_ and right_, held until the information frame is settled.
     void encode_frames(int count);
+    // Hands the encoder count samples of left_ and right_ and passes on what it codes.
+    void encode_buffer(int count);
     // The coded bytes in output_: pushed, or held while the encoder has not said whether it
     // writes its information frame.
     void pass_coded(int count);
