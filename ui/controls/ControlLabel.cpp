@@ -34,7 +34,8 @@ std::vector<std::u16string> wrap_text(std::u16string_view text, int32_t width, c
             } else {
                 // A letter keeps its marks: the line ends before the cluster the character is in.
                 const size_t at = cut && i > start ? start + cut(text.substr(start, i + 1 - start), i - start) : i;
-                end_line(at > start ? at : i, at > start ? at : i);
+                const size_t end = at > start ? at : i;
+                end_line(end, end);
             }
             breakpos = start;
         }
