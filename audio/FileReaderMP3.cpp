@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "audio/Id3v2Tag.h"
 #include "audio/Mp3InfoHeader.h"
 #include "base/File.h"
 #include "base/Log.h"
@@ -27,9 +28,6 @@ constexpr uint32_t kMaxPrimingBytes = 16384;
 // Real files put kilobytes at most between tags and first frame (RIFF header, junk), besides
 // zero padding: 1 MiB of bytes that could start a frame is ample.
 constexpr uint64_t kFirstFrameSearch = 1 << 20;
-// Leading tags followed one after another, at most (real files carry one, seldom two).
-constexpr int kMaxLeadingTags = 8;
-constexpr uint32_t kId3v2HeaderSize = 10;
 constexpr uint32_t kApeHeaderSize = 32;
 // Zero padding is passed in reads of this size.
 constexpr uint32_t kZeroScanBytes = 256 * 1024;
@@ -67,34 +65,6 @@ void FileReaderMP3::open() {
 }
 
 namespace {
-
-// The ID3v2 tag header at offset: its body's first byte and the body's size, read both as the
-// synchsafe number it should be and as a plain one (a common damage).
-struct Id3v2Head {
-    uint64_t body = 0;
-    bool synchsafe = true;
-    uint32_t size = 0;
-    uint32_t plain = 0;
-};
-
-bool read_id3v2_head(skinner::File& file, uint64_t offset, Id3v2Head& out) {
-    uint8_t head[kId3v2HeaderSize];
-    if (offset + sizeof head > file.size() || !file.seek(static_cast<uint32_t>(offset)) ||
-        file.read(head, sizeof head) != sizeof head) {
-        return false;
-    }
-    if (head[0] != 'I' || head[1] != 'D' || head[2] != '3' || head[3] == 0xFF || head[4] == 0xFF) {
-        return false;
-    }
-    out = Id3v2Head();
-    out.body = offset + sizeof head + ((head[5] & 0x10) ? 10 : 0);  // a footer follows the body
-    for (int i = 6; i < 10; ++i) {
-        out.synchsafe = out.synchsafe && !(head[i] & 0x80);
-        out.size = out.size << 7 | (head[i] & 0x7F);
-        out.plain = out.plain << 8 | head[i];
-    }
-    return true;
-}
 
 // Where an APEv2 tag that starts at offset with its header ends; 0 when none starts there. Its
 // stated size counts the items and the footer, not the header.

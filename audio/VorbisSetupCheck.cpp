@@ -8,6 +8,7 @@
 
 #include <tremor/ivorbiscodec.h>
 
+#include "audio/Id3v2Tag.h"
 #include "audio/OggPage.h"
 
 namespace audio {
@@ -22,8 +23,6 @@ constexpr uint32_t kAnyGap = UINT32_MAX;
 constexpr uint32_t kBackwardStep = 65535;
 // A page's header and body at their largest.
 constexpr uint32_t kMaxPageSize = 27 + 255 + 255 * 255;
-// Leading tags followed one after another, at most (real files carry one, seldom two).
-constexpr int kMaxLeadingTags = 8;
 
 // Bits of a packet through libogg's reader, least significant bit of each byte first.
 class PacketBits {
@@ -190,18 +189,9 @@ bool has_magic(std::span<const uint8_t> packet, uint8_t type) {
 // Where the leading ID3v2 tags end by their stated sizes (0 when there are none).
 uint32_t after_id3v2_tags(skinner::File& file) {
     uint64_t offset = 0;
-    for (int tags = 0; tags < kMaxLeadingTags; ++tags) {
-        uint8_t head[10];
-        if (offset + sizeof head > file.size() || !file.seek(static_cast<uint32_t>(offset)) ||
-            file.read(head, sizeof head) != sizeof head || std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xFF ||
-            head[4] == 0xFF || ((head[6] | head[7] | head[8] | head[9]) & 0x80) != 0) {
-            break;
-        }
-        uint32_t size = 0;
-        for (int i = 6; i < 10; ++i) {
-            size = size << 7 | head[i];
-        }
-        offset += sizeof head + size + ((head[5] & 0x10) != 0 ? 10 : 0);  // a footer follows the body
+    Id3v2Head tag;
+    for (int tags = 0; tags < kMaxLeadingTags && read_id3v2_head(file, offset, tag) && tag.synchsafe; ++tags) {
+        offset = tag.body + tag.size;
     }
     return static_cast<uint32_t>(std::min<uint64_t>(offset, file.size()));
 }
