@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/SpanConverter.h"
+#include "audio/conversion/SpanConverter.h"
 #include "base/Thread.h"
 
 namespace app {

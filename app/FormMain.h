@@ -13,8 +13,8 @@
 #include "app/PositionBar.h"
 #include "app/PreviewPlayer.h"
 #include "app/SettingsFile.h"
-#include "audio/AudioFormat.h"
-#include "audio/FadeFilter.h"
+#include "audio/pipeline/AudioFormat.h"
+#include "audio/filters/FadeFilter.h"
 #include "ui/menus/ControlMenuItem.h"
 #include "ui/forms/Form.h"
 

@@ -1,6 +1,6 @@
 #include "app/PreviewPlayer.h"
 
-#include "audio/PlayerPCM.h"
+#include "audio/outputs/PlayerPCM.h"
 
 namespace app {
 

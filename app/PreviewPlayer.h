@@ -3,7 +3,7 @@
 // PlayerPCM on its own thread; tests put a player of their own in its place.
 #include <memory>
 
-#include "audio/DataNodes.h"
+#include "audio/pipeline/DataNodes.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include "app/ProgramVariant.h"
 #include "app/Ringtone.h"
 #include "app/Settings.h"
-#include "audio/FileWriterMP3.h"
+#include "audio/outputs/FileWriterMP3.h"
 #include "base/Log.h"
 #include "ui/application/Application.h"
 #include "ui/forms/FormImpl.h"

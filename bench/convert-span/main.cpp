@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "audio/SpanConverter.h"
+#include "audio/conversion/SpanConverter.h"
 #include "bench/convert-span/FormRun.h"
 #include "platform/kernel/DevicePath.h"
 

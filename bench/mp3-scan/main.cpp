@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioFormat.h"
-#include "audio/FileReaderMP3.h"
+#include "audio/pipeline/AudioFormat.h"
+#include "audio/readers/FileReaderMP3.h"
 #include "platform/kernel/DevicePath.h"
 
 namespace {

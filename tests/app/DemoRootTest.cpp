@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "audio/AudioFormat.h"
+#include "audio/pipeline/AudioFormat.h"
 #include "base/Path.h"
 #include "platform/shell/Shell.h"
 #include "tests/fixtures/DeviceRoot.h"

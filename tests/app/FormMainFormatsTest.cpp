@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/PcmSamples.h"
-#include "audio/SpanConverter.h"
+#include "audio/pipeline/PcmSamples.h"
+#include "audio/conversion/SpanConverter.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/AudioFixtures.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/AudioFormat.h"
-#include "audio/SpanConverter.h"
+#include "audio/pipeline/AudioFormat.h"
+#include "audio/conversion/SpanConverter.h"
 
 namespace fuzz_audio {
 

@@ -1,7 +1,7 @@
 // MPEG audio files of any content (frames, ID3v1 and ID3v2 tags, Xing, Info and VBRI headers),
 // opened as the open-file factory's last try, then read, seeked and pushed to the end.
-#include "audio/AudioFormatMP3.h"
-#include "audio/Mp3InfoHeader.h"
+#include "audio/readers/AudioFormatMP3.h"
+#include "audio/containers/Mp3InfoHeader.h"
 #include "tests/fuzz/AudioDrive.h"
 #include "tests/fuzz/FuzzRoot.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "audio/FileReaderMPC.h"
+#include "audio/readers/FileReaderMPC.h"
 #include "tests/audio/support/MusepackBytes.h"
 #include "tests/fuzz/AudioDrive.h"
 #include "tests/fuzz/FuzzRoot.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "audio/FileReaderVorbis.h"
+#include "audio/readers/FileReaderVorbis.h"
 #include "tests/fuzz/AudioDrive.h"
 #include "tests/fuzz/FuzzRoot.h"
 

@@ -1,8 +1,8 @@
 // RIFF/WAVE files of any content, opened by the PCM, MS ADPCM and GSM readers as the
 // open-file factory tries them, then read, seeked and pushed to the end.
-#include "audio/FileReaderADPCM.h"
-#include "audio/FileReaderGSM.h"
-#include "audio/FileReaderPCM.h"
+#include "audio/readers/FileReaderADPCM.h"
+#include "audio/readers/FileReaderGSM.h"
+#include "audio/readers/FileReaderPCM.h"
 #include "tests/fuzz/AudioDrive.h"
 #include "tests/fuzz/FuzzRoot.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "audio/PcmSamples.h"
+#include "audio/pipeline/PcmSamples.h"
 #include "ui/forms/FormImpl.h"
 
 namespace dialog_test {

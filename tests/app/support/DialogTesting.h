@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioFormat.h"
+#include "audio/pipeline/AudioFormat.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/DeviceRoot.h"
 #include "ui/application/Application.h"

@@ -13,7 +13,7 @@
 #include "app/FormConverting.h"
 #include "app/FormMain.h"
 #include "app/PreviewPlayer.h"
-#include "audio/AudioFormat.h"
+#include "audio/pipeline/AudioFormat.h"
 #include "tests/fixtures/DeviceRoot.h"
 #include "ui/application/Application.h"
 #include "ui/skin/Properties.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "audio/DataNodes.h"
-#include "audio/PcmSamples.h"
+#include "audio/pipeline/DataNodes.h"
+#include "audio/pipeline/PcmSamples.h"
 
 namespace fixtures {
 

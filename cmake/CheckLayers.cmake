@@ -1,0 +1,83 @@
+# Checks that a library built in layers includes downwards only: a file in DIR/LAYER/ includes
+# headers of its own layer and of the layers before it in LAYERS, never of one after it,
+# whether it names them from the source root ("ui/LAYER/X.h") or from its own folder ("../LAYER/X.h").
+# Every entry of DIR is a layer's folder, one of OTHER (folders that hold no code) or CMakeLists.txt.
+#   cmake -DDIR=<source>/ui -DLAYERS=device,graphics,... [-DOTHER=resources] -P CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+# Commas: a list passed on the command line keeps its semicolons only with care.
+string(REPLACE "," ";" layers "${LAYERS}")
+string(REPLACE "," ";" other_folders "${OTHER}")
+
+cmake_path(SET DIR NORMALIZE "${DIR}")
+cmake_path(GET DIR PARENT_PATH source_root)
+cmake_path(GET DIR FILENAME library)
+
+file(GLOB entries RELATIVE ${DIR} ${DIR}/*)
+set(problems "")
+foreach(entry ${entries})
+  if(entry STREQUAL "CMakeLists.txt" OR entry IN_LIST other_folders)
+    continue()
+  endif()
+  if(NOT IS_DIRECTORY ${DIR}/${entry})
+    string(APPEND problems "  ${library}/${entry} stands in no layer\n")
+  elseif(NOT entry IN_LIST layers)
+    string(APPEND problems "  ${library}/${entry}/ is not one of the layers (${layers})\n")
+  endif()
+endforeach()
+
+# The layer a resolved include lands in: its first folder under DIR, empty outside DIR.
+function(layer_of path out)
+  set(${out} "" PARENT_SCOPE)
+  cmake_path(IS_PREFIX DIR "${path}" NORMALIZE inside)
+  if(inside)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${DIR}" OUTPUT_VARIABLE relative)
+    string(REGEX MATCH "^[^/]+/" first "${relative}")
+    string(REPLACE "/" "" first "${first}")
+    # A file straight in DIR stands in no layer: "." names none.
+    if(first STREQUAL "")
+      set(first ".")
+    endif()
+    set(${out} "${first}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+foreach(layer ${layers})
+  list(FIND layers ${layer} own)
+  file(GLOB_RECURSE sources ${DIR}/${layer}/*.h ${DIR}/${layer}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    get_filename_component(folder ${source} DIRECTORY)
+    file(RELATIVE_PATH name ${source_root} ${source})
+    foreach(line ${includes})
+      string(REGEX MATCH "include[ \t]*([<\"])([^>\"]+)" _ "${line}")
+      set(quoted "${CMAKE_MATCH_1}")
+      set(included "${CMAKE_MATCH_2}")
+      # As the compiler looks: a quoted include first beside the including file, then from
+      # the source root. One found nowhere counts by its name from the root.
+      cmake_path(ABSOLUTE_PATH included BASE_DIRECTORY "${source_root}" NORMALIZE OUTPUT_VARIABLE target)
+      if(quoted STREQUAL "\"")
+        cmake_path(ABSOLUTE_PATH included BASE_DIRECTORY "${folder}" NORMALIZE OUTPUT_VARIABLE beside)
+        if(EXISTS "${beside}")
+          set(target "${beside}")
+        endif()
+      endif()
+      layer_of("${target}" theirs_name)
+      if(theirs_name STREQUAL "")
+        continue()
+      endif()
+      list(FIND layers "${theirs_name}" theirs)
+      if(theirs EQUAL -1)
+        string(APPEND problems "  ${name}: ${line} names no layer\n")
+      elseif(theirs GREATER own)
+        string(APPEND problems "  ${name}: ${line} reaches up from ${layer} to ${theirs_name}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(NOT layers)
+  string(APPEND problems "  no layers named for ${library}/\n")
+endif()
+if(problems)
+  message(FATAL_ERROR "The layers of ${library}/ include upwards or stand outside them:\n${problems}")
+endif()
