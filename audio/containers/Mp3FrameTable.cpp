@@ -3,61 +3,33 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/File.h"
+#include "audio/containers/StreamWindow.h"
 
 namespace audio {
 
 namespace {
 
-constexpr uint32_t kWindowBytes = 64 * 1024;
+constexpr uint32_t kScanBytes = 64 * 1024;
 // Hours of frames at any rate.
 constexpr uint32_t kReservedFrames = 1 << 18;
 
-// A window of the stream: at(offset, n) points at n bytes there, reading them when needed.
-class StreamWindow {
-public:
-    explicit StreamWindow(skinner::InputStream& in) : in_(in), size_(in.size()), bytes_(kWindowBytes) {}
-
-    uint32_t size() const { return size_; }
-
-    // The first offset from offset on that may begin a header; size() when none does.
-    uint32_t next_sync(uint32_t offset) {
-        while (offset < size_) {
-            const uint32_t n = std::min(size_ - offset, kWindowBytes);
-            const uint8_t* p = at(offset, n);
-            if (p == nullptr) {
-                break;
-            }
-            const uint8_t* found = next_sync_byte(p, p + n);
-            if (found != p + n) {
-                return offset + static_cast<uint32_t>(found - p);
-            }
-            offset += n;
+// The first offset from offset on that may begin a header; the stream's size when none does.
+uint32_t next_sync(StreamWindow& window, uint32_t offset) {
+    const uint32_t size = window.size();
+    while (offset < size) {
+        const uint32_t n = std::min(size - offset, kScanBytes);
+        const uint8_t* p = window.at(offset, n);
+        if (p == nullptr) {
+            break;
         }
-        return size_;
+        const uint8_t* found = next_sync_byte(p, p + n);
+        if (found != p + n) {
+            return offset + static_cast<uint32_t>(found - p);
+        }
+        offset += n;
     }
-
-    const uint8_t* at(uint32_t offset, uint32_t n) {
-        if (offset > size_ || n > size_ - offset) {
-            return nullptr;
-        }
-        if (offset < start_ || offset + n > start_ + fill_) {
-            start_ = offset;
-            fill_ = in_.seek(offset) ? in_.read(bytes_.data(), kWindowBytes) : 0;
-            if (n > fill_) {
-                return nullptr;
-            }
-        }
-        return bytes_.data() + (offset - start_);
-    }
-
-private:
-    skinner::InputStream& in_;
-    uint32_t size_;
-    std::vector<uint8_t> bytes_;
-    uint32_t start_ = 0;
-    uint32_t fill_ = 0;
-};
+    return size;
+}
 
 // The frame of format's stream whose header is at offset, when it lies whole in the stream.
 bool frame_at(StreamWindow& window, uint32_t offset, const Mp3FrameInfo& format, Mp3FrameInfo& out) {
@@ -102,7 +74,7 @@ void Mp3FrameTable::build(skinner::InputStream& in, uint32_t first, const Mp3Fra
             lost = false;
         } else {
             lost = true;
-            at = window.next_sync(at + 1);
+            at = next_sync(window, at + 1);
         }
     }
     set_timing(0, int64_t{frame_count()} * samples_per_frame_);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "audio/containers/StreamWindow.h"
 #include "audio/pipeline/PositionMath.h"
 
 namespace audio {
@@ -29,36 +30,6 @@ constexpr uint64_t kMaxWalkStep = uint64_t{1} << 29;
 // What the library shows in place of a hidden key: a packet it does not know and skips.
 constexpr uint8_t kHiddenKey[2] = {'X', 'X'};
 
-// The file's bytes through a window, zeros past its end as in the library's buffer.
-class FileWindow {
-public:
-    explicit FileWindow(skinner::File& file) : file_(file), size_(file.size()), bytes_(64 * 1024) {}
-
-    uint32_t size() const { return size_; }
-
-    // n bytes (n at most 16) from offset; false when none of them is in the file.
-    bool read(uint64_t offset, uint8_t* out, uint32_t n) {
-        if (offset >= size_) {
-            return false;
-        }
-        if (offset < start_ || offset + n > start_ + fill_) {
-            start_ = offset;
-            fill_ = file_.seek(static_cast<uint32_t>(offset)) ? file_.read(bytes_.data(), static_cast<uint32_t>(bytes_.size())) : 0;
-        }
-        const uint64_t available = std::min<uint64_t>(n, start_ + fill_ - std::min(offset, start_ + fill_));
-        std::memcpy(out, bytes_.data() + (offset - start_), available);
-        std::memset(out + available, 0, n - available);
-        return available > 0;
-    }
-
-private:
-    skinner::File& file_;
-    uint32_t size_;
-    std::vector<uint8_t> bytes_;
-    uint64_t start_ = 0;
-    uint64_t fill_ = 0;
-};
-
 // An SV8 packet header as the library reads it: two key letters and a size in 7-bit groups
 // that counts the header too (a size below the header's is taken as the body's).
 struct PacketHead {
@@ -71,9 +42,9 @@ struct PacketHead {
 };
 
 // False when the size runs on past the bytes the library has of the header.
-bool read_packet_head(FileWindow& window, uint64_t offset, PacketHead& out) {
+bool read_packet_head(StreamWindow& window, uint64_t offset, PacketHead& out) {
     uint8_t bytes[kPacketHeadBytes];
-    if (!window.read(offset, bytes, sizeof bytes)) {
+    if (!window.copy(offset, bytes, sizeof bytes)) {
         return false;
     }
     out = PacketHead();
@@ -95,9 +66,9 @@ bool read_packet_head(FileWindow& window, uint64_t offset, PacketHead& out) {
 }
 
 // Where the library finds the stream: after an ID3v2 tag it skips by its stated size.
-std::optional<uint32_t> stream_offset(FileWindow& window) {
+std::optional<uint32_t> stream_offset(StreamWindow& window) {
     uint8_t tag[10];
-    if (!window.read(0, tag, sizeof tag) || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3') {
+    if (!window.copy(0, tag, sizeof tag) || tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3') {
         return 0;
     }
     if ((tag[5] & 0x0F) != 0 || ((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) != 0) {
@@ -110,7 +81,7 @@ std::optional<uint32_t> stream_offset(FileWindow& window) {
 // The SV8 header packets as the library walks them to the first audio packet: the keys of
 // those holding a seek table (or pointing at one) are collected; the first audio packet's offset
 // is the result.
-std::optional<uint64_t> walk_sv8_header(FileWindow& window, uint64_t offset, std::vector<uint32_t>& seek_keys) {
+std::optional<uint64_t> walk_sv8_header(StreamWindow& window, uint64_t offset, std::vector<uint32_t>& seek_keys) {
     PacketHead head;
     while (read_packet_head(window, offset, head) && head.has_letter_key()) {
         if (head.is("AP")) {
@@ -129,7 +100,7 @@ std::optional<uint64_t> walk_sv8_header(FileWindow& window, uint64_t offset, std
 
 // The audio packets of an SV8 stream from its first, as the library's seek walk passes them:
 // up to the stream's end packet, a key no packet has, or a size beyond what the walk can add.
-uint64_t count_audio_packets(FileWindow& window, uint64_t offset) {
+uint64_t count_audio_packets(StreamWindow& window, uint64_t offset) {
     uint64_t count = 0;
     PacketHead head;
     while (read_packet_head(window, offset, head) && head.has_letter_key() && !head.is("SE")) {
@@ -146,11 +117,11 @@ uint64_t count_audio_packets(FileWindow& window, uint64_t offset) {
 // The frames of an SV7 stream from its first bit: each begins with its length in bits (20
 // bits), and the stream is read as 32-bit little-endian words from the header on. The count
 // stops at the frames the header states.
-uint64_t count_sv7_frames(FileWindow& window, uint32_t header, uint64_t bit, uint64_t stated) {
+uint64_t count_sv7_frames(StreamWindow& window, uint32_t header, uint64_t bit, uint64_t stated) {
     const uint64_t words = (window.size() - header) / 4;
     auto word = [&](uint64_t index) {
         uint8_t b[4];
-        window.read(header + index * 4, b, 4);
+        window.copy(header + index * 4, b, 4);
         return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24;
     };
     uint64_t count = 0;
@@ -215,10 +186,10 @@ bool FileReaderMPC::open() {
     if (!file.is_open() || file.size() > kMaxFileSize) {
         return false;
     }
-    FileWindow window(file);
+    StreamWindow window(file);
     const std::optional<uint32_t> header = stream_offset(window);
     uint8_t magic[4];
-    if (!header || !window.read(*header, magic, sizeof magic)) {
+    if (!header || !window.copy(*header, magic, sizeof magic)) {
         return false;
     }
     const bool sv8 = std::memcmp(magic, "MPCK", 4) == 0;
