@@ -341,7 +341,7 @@ HANDLE create_replacement(LPCWSTR name) {
     auto replacement = std::make_unique<HostFileReplacement>();
     struct stat info;
     if (!replacement->open(file) || fstat(replacement->fd(), &info) != 0) {
-        SetLastError(errno == ENOENT ? missing_error(file) : errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : error_of_errno(errno));
+        SetLastError(errno == ENOENT ? missing_error(file) : error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }
     const int fd = replacement->fd();

@@ -138,13 +138,9 @@ void HostFileReplacement::discard() {
     errno = error;
 }
 
-bool HostFileReplacement::open(const std::string& path) {
+bool HostFileReplacement::open(const std::string& file) {
     discard();
-    file_ = final_host_path(path);
-    if (file_.empty()) {
-        errno = ELOOP;
-        return false;
-    }
+    file_ = file;
     struct stat replaced;
     bool existed = false;
     if (!replaceable(file_, replaced, existed)) {

@@ -31,12 +31,13 @@ public:
     HostFileReplacement(const HostFileReplacement&) = delete;
     HostFileReplacement& operator=(const HostFileReplacement&) = delete;
 
-    // Makes the partial file for the file `path` leads to (final_host_path), after removing the
-    // partial files of writers that are gone from beside it. False, with errno, when the links
-    // loop (ELOOP), when the file is a folder (EISDIR), not a plain file (EPERM) or read-only
-    // (EACCES: no owner's write bit, or not writable by this process), or when the partial file
-    // cannot be made.
-    bool open(const std::string& path);
+    // Makes the partial file for `file`, a path as final_host_path gives it (the caller has
+    // followed the links and judged where they lead), after removing the partial files of
+    // writers that are gone from beside it. False, with errno, when the file is a folder
+    // (EISDIR), not a plain file (EPERM: a link at the name too, which is never followed here)
+    // or read-only (EACCES: no owner's write bit, or not writable by this process), or when
+    // the partial file cannot be made.
+    bool open(const std::string& file);
     // The partial file, open for writing; -1 before a successful open.
     int fd() const { return fd_; }
     // The file replaced.

@@ -148,7 +148,8 @@ constexpr const char* temporary_suffix = ".tmp.";
 constexpr size_t temporary_random = 6;
 
 // The file a chain of symbolic links ends at (the path itself when it is none, or when the
-// links loop): a store kept elsewhere through a link stays a link.
+// links loop: a link there is then never written): a store kept elsewhere through a link stays
+// a link.
 std::string final_target(const std::string& path) {
     const std::string target = final_host_path(path);
     return target.empty() ? path : target;
@@ -180,12 +181,12 @@ void remove_leftovers(const std::string& path) {
 
 // A crash at any point leaves either the old file or the new one, never a mix: the platform's
 // one path for a file replaced whole (a file of its own beside it, renamed over it, keeping the
-// owner and mode; a file the device would not replace is refused). Its modification time is
-// later than `modified_after`.
-bool replace_file(const std::string& path, const std::string& bytes, const timespec& modified_after) {
+// owner and mode; a file the device would not replace is refused). `file` is the store's
+// final_target. Its modification time is later than `modified_after`.
+bool replace_file(const std::string& file, const std::string& bytes, const timespec& modified_after) {
     HostFileReplacement replacement;
     const timespec times[2] = {{0, UTIME_OMIT}, later_than(modified_after)};
-    return replacement.open(path) && write_all(replacement.fd(), bytes) && futimens(replacement.fd(), times) == 0 &&
+    return replacement.open(file) && write_all(replacement.fd(), bytes) && futimens(replacement.fd(), times) == 0 &&
            replacement.commit();
 }
 
