@@ -46,12 +46,7 @@ long recorded_frames(const std::string& recording, const Clip& clip) {
 }
 
 bool wait_for_frames(const std::string& recording, const Clip& clip, long frames, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < deadline) {
-        if (recorded_frames(recording, clip) >= frames) return true;
-        wait(10);
-    }
-    return false;
+    return e2e::wait_until([&] { return recorded_frames(recording, clip) >= frames; }, timeout_ms);
 }
 
 // A file that exists and has stopped growing.
@@ -118,10 +113,7 @@ void mark_fine_tune_and_save(const Clip& clip) {
     fixtures::write_bytes(path, file);
     const int rate = clip.rate;
 
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root);
-    launch.zoom = 1;
-    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(journey.start(e2e::installed_launch(root)));
     // My Documents, then the clip below the way up; its preview starts a second later.
     ASSERT_TRUE(journey.key("Return"));
     ASSERT_TRUE(journey.key("Down"));
@@ -189,17 +181,15 @@ void mark_fine_tune_and_save(const Clip& clip) {
 }  // namespace
 
 TEST(CoverMarkJourney, MarksByEarFineTunedAndSavedFromAnMp3BehindACover) {
-    if (std::string missing = e2e::missing_tools(); !missing.empty()) GTEST_SKIP() << "missing: " << missing;
-    for (const char* tool : {"sox", "lame", "ffmpeg"}) {
-        if (!fixtures::have_program(tool)) GTEST_SKIP() << "missing: " << tool;
+    if (std::string missing = e2e::missing_tools({"sox", "lame", "ffmpeg"}); !missing.empty()) {
+        GTEST_SKIP() << "missing: " << missing;
     }
     mark_fine_tune_and_save({"Cover.mp3", "lame --quiet -V 4 source.wav clip", 44100, 2, 300000});
 }
 
 TEST(CoverMarkJourney, MarksByEarFineTunedAndSavedFromWaveFilesCodedInBlocks) {
-    if (std::string missing = e2e::missing_tools(); !missing.empty()) GTEST_SKIP() << "missing: " << missing;
-    for (const char* tool : {"sox", "ffmpeg"}) {
-        if (!fixtures::have_program(tool)) GTEST_SKIP() << "missing: " << tool;
+    if (std::string missing = e2e::missing_tools({"sox", "ffmpeg"}); !missing.empty()) {
+        GTEST_SKIP() << "missing: " << missing;
     }
     const Clip clips[] = {
         {"Adpcm.wav", "ffmpeg -loglevel error -y -i source.wav -ar 8000 -ac 1 -c:a adpcm_ms -f wav clip", 8000, 1},
