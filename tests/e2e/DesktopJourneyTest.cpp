@@ -37,12 +37,32 @@ protected:
 };
 
 // The program installed in the journey's device root, which has the device's usual folders.
-e2e::Launch device_launch(const e2e::Journey& journey) {
+e2e::Launch device_launch(const e2e::Journey& journey, e2e::Program program = e2e::Program::vantrel) {
     fs::create_directories(journey.root().host("My Documents"));
     fs::create_directories(journey.root().host("Temp"));
     e2e::Launch launch;
-    launch.program = e2e::install_program(journey.root());
+    launch.program = e2e::install_program(journey.root(), program);
     return launch;
+}
+
+// From the folders, Help and then About's second link, each answered by a message box (the
+// shots help_shot and link_shot) that Enter closes; the program goes on.
+void help_and_link_say_so(e2e::Journey& journey, const std::vector<const char*>& to_help,
+                          const std::vector<const char*>& to_about, const char* help_shot, const char* link_shot) {
+    EXPECT_TRUE(journey.screen_matches("0-folders"));
+    for (const char* key : to_help) ASSERT_TRUE(journey.key(key));
+    EXPECT_TRUE(journey.screen_matches(help_shot));
+    ASSERT_TRUE(journey.key("Return"));
+    EXPECT_TRUE(journey.screen_matches("0-folders"));
+    // The links' colours follow the pointer.
+    const e2e::Match links_follow_the_pointer{.ignore = {{80, 350, 320, 75}}};
+    for (const char* key : to_about) ASSERT_TRUE(journey.key(key));
+    EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
+    ASSERT_TRUE(journey.tap(240, 405));
+    EXPECT_TRUE(journey.screen_matches(link_shot));
+    ASSERT_TRUE(journey.key("Return"));
+    EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
+    EXPECT_TRUE(journey.running());
 }
 
 // The window's move may follow its new size by a moment.
@@ -63,9 +83,7 @@ TEST_F(DesktopJourney, TheFirstStartShowsTheDocumentsFolderAndTheSettingsKeepWhe
     fixtures::ToneSpec tone;
     tone.seconds = 1.0;
     ASSERT_TRUE(fixtures::make_wav(documents + "/Tune.wav", tone));
-    e2e::Launch launch;
-    launch.program = e2e::install_program(journey.root());
-    launch.zoom = 1;
+    e2e::Launch launch = e2e::installed_launch(journey.root());
     launch.sandbox = false;
     launch.environment = {"XDG_DOCUMENTS_DIR=" + documents};
     ASSERT_TRUE(journey.start(launch));
@@ -109,25 +127,9 @@ TEST_F(DesktopJourney, HelpAndTheLinksSaySoWhenNothingCanOpenThem) {
     launch.zoom = 1;
     launch.environment = {"PATH=" + empty};
     ASSERT_TRUE(journey.start(launch));
-    EXPECT_TRUE(journey.screen_matches("0-folders"));
-    // Help is the third entry from the end of the right soft key's menu.
-    ASSERT_TRUE(journey.key("F2"));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(journey.key("Up"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("1-help-without-opener"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("0-folders"));
-    // About, then its second link; the links' colours follow the pointer.
-    const e2e::Match links_follow_the_pointer{.ignore = {{80, 350, 320, 75}}};
-    ASSERT_TRUE(journey.key("F2"));
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(journey.key("Up"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
-    ASSERT_TRUE(journey.tap(240, 405));
-    EXPECT_TRUE(journey.screen_matches("3-link-without-opener"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
-    EXPECT_TRUE(journey.running());
+    // Help is the third entry from the end of the right soft key's menu, About the second.
+    help_and_link_say_so(journey, {"F2", "Up", "Up", "Up", "Return"}, {"F2", "Up", "Up", "Return"},
+                         "1-help-without-opener", "3-link-without-opener");
 }
 
 // With an opener that starts but has no program to show the page (xdg-open's "no method
@@ -150,26 +152,12 @@ TEST_F(DesktopJourney, HelpAndTheLinksSaySoWhenTheOpenerCannotShowThem) {
         fixtures::write_file(bin + "/xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
                                                 "echo \"$1\" >> '" + journey.output_folder() + "/opened'\nexit 3\n");
         fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
-        fs::create_directories(journey.root().host("My Documents"));
-        fs::create_directories(journey.root().host("Temp"));
-        e2e::Launch launch;
-        launch.program = e2e::install_program(journey.root(), c.program);
+        e2e::Launch launch = device_launch(journey, c.program);
         launch.zoom = 1;
         launch.environment = {"PATH=" + bin};
         ASSERT_TRUE(journey.start(launch));
-        EXPECT_TRUE(journey.screen_matches("0-folders"));
-        for (const char* key : c.to_help) ASSERT_TRUE(journey.key(key));
-        EXPECT_TRUE(journey.screen_matches("1-help-opener-failed"));
-        ASSERT_TRUE(journey.key("Return"));
-        EXPECT_TRUE(journey.screen_matches("0-folders"));
-        const e2e::Match links_follow_the_pointer{.ignore = {{80, 350, 320, 75}}};
-        for (const char* key : c.to_about) ASSERT_TRUE(journey.key(key));
-        EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
-        ASSERT_TRUE(journey.tap(240, 405));
-        EXPECT_TRUE(journey.screen_matches("3-link-opener-failed"));
-        ASSERT_TRUE(journey.key("Return"));
-        EXPECT_TRUE(journey.screen_matches("2-about", links_follow_the_pointer));
-        EXPECT_TRUE(journey.running());
+        ASSERT_NO_FATAL_FAILURE(
+            help_and_link_say_so(journey, c.to_help, c.to_about, "1-help-opener-failed", "3-link-opener-failed"));
         // The opener was asked for the help page, then the link's address.
         const std::string opened = fixtures::read_file(journey.output_folder() + "/opened");
         EXPECT_NE(opened.find("/help/english.html\nhttps://zeph.example/\n"), std::string::npos) << opened;
