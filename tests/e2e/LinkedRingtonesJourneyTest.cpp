@@ -83,17 +83,7 @@ TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRing
     // names, and the old one stays whole.
     const std::vector<uint8_t> saved_bytes = fixtures::read_bytes(named);
     ASSERT_NO_FATAL_FAILURE(save_over("Old"));
-    auto written = [&] {
-        for (const std::string& name : e2e::names_in(root.host("real/a/music"))) {
-            std::error_code error;
-            if (name != "Old.mp3" && fs::file_size(root.host("real/a/music/" + name), error) > 100000 && !error) return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(e2e::wait_until(written, 180000)) << e2e::program_log(root);
-    ASSERT_TRUE(journey.signal(SIGKILL));
-    journey.wait_exit(10000);
-    ASSERT_FALSE(journey.running());
+    ASSERT_TRUE(e2e::kill_while_writing(journey, root.host("real/a/music"), "Old.mp3"));
     EXPECT_TRUE(fixtures::read_bytes(named) == saved_bytes) << "the ringtone changed";
     const std::vector<std::string> left = e2e::names_in(root.host("real/a/music"));
     ASSERT_EQ(left.size(), 2u);

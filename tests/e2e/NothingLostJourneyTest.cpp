@@ -57,18 +57,7 @@ TEST(NothingLostJourney, AKillWhileReplacingARingtoneLeavesTheOldOneWhole) {
     ASSERT_TRUE(journey.key("Return"));
 
     // Killed once the new ringtone is well under way (wherever it is written).
-    auto written = [&] {
-        for (const std::string& name : e2e::names_in(root.host("Windows/Rings"))) {
-            std::error_code error;
-            const auto size = fs::file_size(root.host("Windows/Rings/" + name), error);
-            if (!error && size > 100000) return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(e2e::wait_until(written, 180000)) << e2e::program_log(root);
-    ASSERT_TRUE(journey.signal(SIGKILL));
-    journey.wait_exit(10000);
-    ASSERT_FALSE(journey.running());
+    ASSERT_TRUE(e2e::kill_while_writing(journey, root.host("Windows/Rings"), "Old.mp3"));
     EXPECT_TRUE(fixtures::read_bytes(old_ringtone) == old_bytes) << "the old ringtone changed";
     // The old ringtone and one partial file beside it.
     const std::vector<std::string> left = e2e::names_in(root.host("Windows/Rings"));

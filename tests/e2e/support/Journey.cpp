@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,24 @@ bool wait_for_log(const fixtures::DeviceRoot& root, const std::string& line, int
         if (Clock::now() >= deadline) return false;
         pause(50);
     }
+}
+
+::testing::AssertionResult kill_while_writing(Journey& journey, const std::string& folder, const std::string& kept) {
+    auto written = [&] {
+        for (const std::string& name : names_in(folder)) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(folder + "/" + name, error);
+            if (name != kept && !error && size > 100000) return true;
+        }
+        return false;
+    };
+    if (!wait_until(written, 180000)) {
+        return ::testing::AssertionFailure() << "nothing written in " << folder << ":\n" << program_log(journey.root());
+    }
+    if (!journey.signal(SIGKILL)) return ::testing::AssertionFailure() << "the program could not be killed";
+    journey.wait_exit(10000);
+    if (journey.running()) return ::testing::AssertionFailure() << "the program still runs";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult mark_most_of_the_first_clip(Journey& journey) {

@@ -165,6 +165,10 @@ std::string program_log(const fixtures::DeviceRoot& root);
 // Waits until the program's logs hold the line `times` times; false on time-out.
 bool wait_for_log(const fixtures::DeviceRoot& root, const std::string& line, int timeout_ms, size_t times = 1);
 
+// Kills the program (SIGKILL, as the host's kill would end it) once a file in the folder other
+// than `kept` holds more than 100 kB: a ringtone well under way beside the one it replaces.
+::testing::AssertionResult kill_while_writing(Journey& journey, const std::string& folder, const std::string& kept);
+
 // Vantrel from its first screen to the save panel: My Documents, the clip below the way up,
 // its start marked as the preview begins and its finish eighteen twentieths of the clip on.
 ::testing::AssertionResult mark_most_of_the_first_clip(Journey& journey);
