@@ -27,16 +27,6 @@ const e2e::Match caret_blinks{.ignore = {}, .allowed_pixels = 64};
 
 void wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-// Polls until the condition holds; false on time-out.
-template <typename Condition>
-bool eventually(Condition condition, int timeout_ms = 20000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-        if (condition()) return true;
-        wait(50);
-    }
-    return condition();
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const char* const installed_skin = "Program Files/Vantrel/skins/default/default.skin";
@@ -61,9 +51,7 @@ TEST(LegacyJourney, FromTheSkinArchiveThroughGermanToASavedRingtoneAndGermanAfte
         ASSERT_TRUE(fixtures::make_wav(clip, tone));
         fixtures::enable_log(root);
 
-        e2e::Launch launch;
-        launch.program = e2e::install_program(root, e2e::Program::legacy);
-        launch.zoom = 1;
+        const e2e::Launch launch = e2e::installed_launch(root, e2e::Program::legacy);
         // What the window draws comes out of a ZIP archive, not a plain skin file.
         EXPECT_EQ(fixtures::read_file(root.host(installed_skin)).substr(0, 4), std::string("PK\x03\x04", 4));
         ASSERT_TRUE(journey.start(launch));
@@ -80,7 +68,7 @@ TEST(LegacyJourney, FromTheSkinArchiveThroughGermanToASavedRingtoneAndGermanAfte
         ASSERT_TRUE(journey.key("Down"));
         ASSERT_TRUE(journey.key("Return"));
         EXPECT_TRUE(journey.screen_matches("4-german"));
-        EXPECT_TRUE(eventually([&] { return contains(e2e::settings_text(root), "Language German\n"); }))
+        EXPECT_TRUE(e2e::wait_until([&] { return contains(e2e::settings_text(root), "Language German\n"); }, 20000))
             << e2e::settings_text(root);
 
         // About, third in the menu, has the older build's title and the dialogs speak German too.
@@ -112,7 +100,7 @@ TEST(LegacyJourney, FromTheSkinArchiveThroughGermanToASavedRingtoneAndGermanAfte
         const std::string ringtone = root.host((rings_folder / "Sweep_001.mp3").string());
         // The save panel shows between the name dialog and the converting form too: first the
         // worker's end, then the panel back with Save lit once the form has closed.
-        EXPECT_TRUE(eventually([&] { return contains(fixtures::read_logs(root), "ConversionWorker result=0"); }, 60000))
+        EXPECT_TRUE(e2e::wait_until([&] { return contains(fixtures::read_logs(root), "ConversionWorker result=0"); }, 60000))
             << fixtures::read_logs(root);
         EXPECT_TRUE(journey.screen_matches("11-saved"));
         EXPECT_TRUE(fs::exists(ringtone)) << journey.program_output();
@@ -144,9 +132,7 @@ TEST(LegacyJourney, FromTheSkinArchiveThroughGermanToASavedRingtoneAndGermanAfte
     fs::create_directories(root.host("My Documents"));
     fs::create_directories(root.host("Temp"));
     ASSERT_TRUE(fixtures::make_wav(root.host("My Documents/Sweep.wav"), tone));
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root, e2e::Program::legacy);
-    launch.zoom = 1;
+    const e2e::Launch launch = e2e::installed_launch(root, e2e::Program::legacy);
     fixtures::write_file(root.host("Program Files/Vantrel/Settings.ini"), settings);
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(journey.key("F2"));
@@ -164,7 +150,7 @@ TEST(LegacyJourney, StartsWithoutADisplayUpToItsMainForm) {
     fixtures::BackgroundProcess run("exec env " + root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null " +
                                     fixtures::shell_quoted(program) + " >/dev/null 2>&1");
     ASSERT_TRUE(run.started());
-    EXPECT_TRUE(eventually([&] { return contains(fixtures::read_logs(root), "==== load_settings"); }, 30000))
+    EXPECT_TRUE(e2e::wait_until([&] { return contains(fixtures::read_logs(root), "==== load_settings"); }, 30000))
         << fixtures::read_logs(root);
     EXPECT_FALSE(run.has_exited());
     const std::string log = fixtures::read_logs(root);

@@ -37,10 +37,7 @@ TEST(VantrelJourney, FromTheFolderToTheSavePanelWithThePreviewHeard) {
     tone.sweep_to = 1760.0;
     ASSERT_TRUE(fixtures::make_wav(clip, tone));
 
-    e2e::Launch launch;
-    launch.program = e2e::install_program(root);
-    launch.zoom = 1;
-    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(journey.start(e2e::installed_launch(root)));
     // The device's folders, the first one selected.
     EXPECT_TRUE(journey.screen_matches("1-folders"));
 
