@@ -357,9 +357,12 @@ void paint(HWND window, Edit& e) {
     COLORREF ink = enabled ? text_colour : disabled_text_colour;
     // The selection shows only while the edit has the focus, in as many pieces as it takes.
     std::vector<platform::Span> pieces = e.focused ? l.line.spans(e.model.start(), e.model.end()) : std::vector<platform::Span>();
-    int unselected_from = l.inner.left;
+    // Filled before any text is drawn: each draw leaves the DC clipped to its own columns.
     for (const platform::Span& piece : pieces) {
         fill(dc, RECT{origin + piece.left, line.top, origin + piece.right, line.bottom}, selection_colour);
+    }
+    int unselected_from = l.inner.left;
+    for (const platform::Span& piece : pieces) {
         draw_between(dc, text, origin, line, l.inner, unselected_from, origin + piece.left, ink);
         draw_between(dc, text, origin, line, l.inner, origin + piece.left, origin + piece.right, selected_text_colour);
         unselected_from = std::max(unselected_from, origin + piece.right);

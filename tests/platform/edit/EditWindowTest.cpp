@@ -535,6 +535,24 @@ TEST_F(EditWindow, TheCaretGoesThroughAMixedNameWhereEachPositionShows) {
         tap_at(x[p]);
         EXPECT_EQ(selection(), std::make_pair(p, p)) << "a tap at " << x[p];
     }
+
+    // From "g" into the word, the selection shows in two pieces: "g " and the word's first two
+    // letters at its right end, each in the selection's colour but where the caret stands.
+    start_with(name, 3, 7);
+    RECT r;
+    GetWindowRect(edit, &r);
+    const std::vector<uint32_t> screen = h::screen_pixels();
+    const int width = platform::device_profile().screen_width;
+    auto selected = [&](int column) {
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            if (screen[static_cast<size_t>(y) * width + r.left + column] == 0x2F5FC4) return true;
+        }
+        return false;
+    };
+    const int caret_width = std::max(1, platform::device_profile().dpi / 96);
+    for (int column = x[3]; column < x[5]; ++column) EXPECT_TRUE(selected(column)) << "\"g \" at " << column;
+    for (int column = x[7] + caret_width; column < x[10]; ++column) EXPECT_TRUE(selected(column)) << "the word at " << column;
+    EXPECT_FALSE(selected(x[5])) << "the word's unselected letters";
 }
 
 TEST_F(EditWindow, ScrollingKeepsTheCaretInsideTheField) {
