@@ -331,11 +331,7 @@ TEST_F(StartupTest, TheDesktopsCloseButtonEndsTheProgramFromEveryScreen) {
         EXPECT_TRUE(closed);
         app::SettingsFile settings(paths.settings);
         EXPECT_EQ(settings.read(app::settings_key_current_folder, u""), u"\\My Clips");
-        std::vector<std::string> rings;
-        for (const auto& entry : std::filesystem::directory_iterator(root.host("Windows/Rings"))) {
-            rings.push_back(entry.path().filename().string());
-        }
-        EXPECT_EQ(rings, std::vector<std::string>{"Old.mp3"});
+        EXPECT_EQ(fixtures::names_in(root.host("Windows/Rings")), std::set<std::string>{"Old.mp3"});
         EXPECT_EQ(fixtures::read_file(root.host(old_ringtone)), "the old ringtone");
     }
 }

@@ -350,9 +350,7 @@ TEST(KernelFiles, AReplacementIsPutInPlaceOnlyByItsCommitKeepingTheMode) {
     }
     EXPECT_TRUE(std::filesystem::is_symlink(box.host("Music/linked.mp3")));
     EXPECT_TRUE(std::filesystem::is_symlink(box.host("Music/dangling.mp3")));
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(box.host("Music"))) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"dangling.mp3", "fresh.mp3", "later.mp3", "linked.mp3", "model.mp3"}));
+    EXPECT_EQ(fixtures::names_in(box.host("Music")), (std::set<std::string>{"dangling.mp3", "fresh.mp3", "later.mp3", "linked.mp3", "model.mp3"}));
     EXPECT_FALSE(platform::commit_replacement(INVALID_HANDLE_VALUE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     HANDLE plain = open_file(u"\\Music\\fresh.mp3", GENERIC_WRITE, OPEN_EXISTING);
@@ -468,9 +466,7 @@ TEST(KernelFiles, ReadOnlyAndSpecialFilesAreNotReplaced) {
         EXPECT_EQ(now.st_mode, was.st_mode);
     }
     EXPECT_EQ(fixtures::read_file(box.host("locked.mp3")), "read-only");
-    std::set<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(box.path())) left.insert(entry.path().filename().string());
-    EXPECT_EQ(left.size(), names.size() + 2) << "the targets, the folder and the file that was not moved";
+    EXPECT_EQ(fixtures::names_in(box.path()).size(), names.size() + 2) << "the targets, the folder and the file that was not moved";
     close(listener);
 }
 
@@ -484,8 +480,7 @@ TEST(KernelFiles, PartialFilesOfWritersThatAreGoneAreRemoved) {
     std::filesystem::create_symlink("../Music/song.mp3", box.host("Rings/song.mp3"));
     HANDLE living = platform::create_replacement(u"\\Rings\\song.mp3");
     ASSERT_NE(living, INVALID_HANDLE_VALUE);
-    std::set<std::string> kept;
-    for (const auto& entry : std::filesystem::directory_iterator(box.host("Music"))) kept.insert(entry.path().filename().string());
+    std::set<std::string> kept = fixtures::names_in(box.host("Music"));
     ASSERT_EQ(kept.size(), 2u);
     kept.insert("notes.vantrel-part.txt");
     const std::vector<std::string> dead = {"Music/.vantrel-part-dead01", "Music/song.mp3.vantrel-part",
@@ -496,9 +491,7 @@ TEST(KernelFiles, PartialFilesOfWritersThatAreGoneAreRemoved) {
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::u16string>{u"\\Music\\.vantrel-part-dead01", u"\\Music\\song.mp3.vantrel-part",
                                                     u"\\Rings\\.vantrel-part-dead02", u"\\Rings\\other.mp3.vantrel-part"}));
-    std::set<std::string> music;
-    for (const auto& entry : std::filesystem::directory_iterator(box.host("Music"))) music.insert(entry.path().filename().string());
-    EXPECT_EQ(music, kept);
+    EXPECT_EQ(fixtures::names_in(box.host("Music")), kept);
     EXPECT_TRUE(platform::commit_replacement(living));
     CloseHandle(living);
     EXPECT_TRUE(platform::remove_partial_files(u"\\Missing").empty());

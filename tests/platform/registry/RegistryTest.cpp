@@ -49,16 +49,6 @@ std::string tool(const fixtures::DeviceRoot& root, const std::string& arguments)
     return tool(root.environment(), arguments);
 }
 
-// The names in a host folder, sorted.
-std::vector<std::string> folder_names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Makes the store read its file again, as another process would, by rewriting it with the
 // same content and one more line end.
 void reread_store(const fixtures::DeviceRoot& root) {
@@ -493,10 +483,10 @@ TEST(PlatformRegistry, TheNewContentIsMadeInAFileOfItsOwnBesideTheStore) {
         EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file keeps its mode";
         // Nothing else is left: the lock lies beside the file it guards, and only there.
         const std::string planted = std::filesystem::path(c.planted).filename().string();
-        using Names = std::vector<std::string>;
+        using Names = std::set<std::string>;
         const Names beside_file{"registry", "registry.lock", planted};
-        EXPECT_EQ(folder_names(root.host("Windows")), c.link ? Names{"registry"} : beside_file);
-        EXPECT_EQ(folder_names(root.host("Elsewhere")), c.link ? beside_file : Names{});
+        EXPECT_EQ(fixtures::names_in(root.host("Windows")), c.link ? Names{"registry"} : beside_file);
+        EXPECT_EQ(fixtures::names_in(root.host("Elsewhere")), c.link ? beside_file : Names{});
     }
 }
 
@@ -699,7 +689,7 @@ TEST(PlatformRegistry, AWriterKilledMidRunLeavesAValidStore) {
     RegCloseKey(key);
     // The next write clears what the killed writers left half made.
     ASSERT_EQ(fixtures::run_command(tool(root, "set-dword 'HKEY_CURRENT_USER\\Churn' After 1")), 0);
-    EXPECT_EQ(folder_names(root.host("Windows")), (std::vector<std::string>{"registry", "registry.lock"}));
+    EXPECT_EQ(fixtures::names_in(root.host("Windows")), (std::set<std::string>{"registry", "registry.lock"}));
 }
 
 // The DWORD a key holds under the name, as the program asks for it (open, ask for the size,
