@@ -19,6 +19,7 @@
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/kernel/Core.h"
+#include "platform/kernel/Unicode.h"
 
 namespace platform::gdi {
 
@@ -26,33 +27,6 @@ namespace {
 
 constexpr int kDefaultEm = 16;
 constexpr int kMaxHeight = 4096;
-
-std::string utf8_of(const WCHAR* text, size_t length) {
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::u16string face_name_of(const LOGFONTW& font) {
     size_t n = 0;
@@ -396,7 +370,7 @@ public:
     bool open(const LOGFONTW& font, int height) {
         bold_ = font.lfWeight >= 600;
         italic_ = font.lfItalic != 0;
-        family_ = utf8_of(font.lfFaceName, face_name_of(font).size());
+        family_ = platform::utf8_from_utf16(face_name_of(font));
         own_ = std::make_unique<Outline>();
         if (!own_->load(match_face(family_, bold_, italic_))) {
             return false;

@@ -163,7 +163,8 @@ TEST_F(TestFace, OpaqueModeFillsTheLineBoxAndUnsupportedFlagsFail) {
 
 TEST(RealFont, FaceIsFoundOrFallsBackAndRendersAntiAliased) {
     Canvas32 canvas(200, 40);
-    for (const char16_t* face : {u"DejaVu Sans", u"No Such Face At All"}) {
+    // A name with an unpaired surrogate names no face either.
+    for (const char16_t* face : {u"DejaVu Sans", u"No Such Face At All", u"No Such \xD800 Face"}) {
         HFONT font = make_font(face, -20);
         ASSERT_NE(font, nullptr);
         HGDIOBJ old = SelectObject(canvas.dc(), font);
