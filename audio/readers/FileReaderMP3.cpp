@@ -440,9 +440,9 @@ void FileReaderMP3::seek(int position) {
     }
 }
 
-bool FileReaderMP3::push_time_span(double seconds) {
-    double start = get_current_time();
-    while (get_current_time() - start < seconds) {
+template <class More>
+bool FileReaderMP3::push_while(More more) {
+    while (more()) {
         AudioBlock block;
         read(block, 0);
         if (block.empty()) {
@@ -453,17 +453,14 @@ bool FileReaderMP3::push_time_span(double seconds) {
     return true;
 }
 
+bool FileReaderMP3::push_time_span(double seconds) {
+    const double start = get_current_time();
+    return push_while([&] { return get_current_time() - start < seconds; });
+}
+
 bool FileReaderMP3::push_units(int count) {
-    int64_t start = get_position();
-    while (get_position() - start < count) {
-        AudioBlock block;
-        read(block, 0);
-        if (block.empty()) {
-            return false;
-        }
-        push(block);
-    }
-    return true;
+    const int64_t start = get_position();
+    return push_while([&] { return get_position() - start < count; });
 }
 
 }  // namespace audio

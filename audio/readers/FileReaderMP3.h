@@ -71,6 +71,10 @@ private:
     void seek_unlocked(uint32_t position);
     // Where to start reading so that the frames before target's fill the bit reservoir.
     uint32_t priming_start(uint32_t target) const;
+    // Reads and pushes one frame after another while more() holds; false when a read comes back
+    // empty.
+    template <class More>
+    bool push_while(More more);
 
     skinner::CriticalSection lock_;
     std::unique_ptr<skinner::File> file_;
