@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/BoundSocket.h"
 #include "tests/fixtures/DeviceRoot.h"
 
 namespace {
@@ -238,13 +237,8 @@ TEST(KernelFiles, DirectoriesAndDeletion) {
 TEST(KernelFiles, OnlyRegularFilesOpen) {
     DeviceRoot box;
     ASSERT_EQ(mkfifo(box.host("pipe.mp3").c_str(), 0666), 0);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socket_path = box.host("socket.wav");
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const fixtures::BoundSocket listener(box.host("socket.wav"));
+    ASSERT_TRUE(listener.bound());
     std::filesystem::create_symlink("/dev/zero", box.host("zero.ogg"));
     struct Case {
         const char16_t* path;
@@ -280,7 +274,6 @@ TEST(KernelFiles, OnlyRegularFilesOpen) {
         EXPECT_EQ(error, ERROR_ACCESS_DENIED);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
-    close(listener);
 }
 
 TEST(KernelFiles, MoveReplacesInOneStepOnlyWhenAsked) {
@@ -428,13 +421,8 @@ TEST(KernelFiles, ReadOnlyAndSpecialFilesAreNotReplaced) {
     fixtures::write_file(box.host("locked.mp3"), "read-only");
     ASSERT_EQ(chmod(box.host("locked.mp3").c_str(), 0444), 0);
     ASSERT_EQ(mkfifo(box.host("pipe.mp3").c_str(), 0666), 0);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socket_path = box.host("socket.mp3");
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const fixtures::BoundSocket listener(box.host("socket.mp3"));
+    ASSERT_TRUE(listener.bound());
     std::filesystem::create_directories(box.host("Folder"));
     std::filesystem::create_symlink("Folder", box.host("folder.mp3"));
     std::vector<const char*> names = {"locked.mp3", "pipe.mp3", "socket.mp3", "folder.mp3"};
@@ -467,7 +455,6 @@ TEST(KernelFiles, ReadOnlyAndSpecialFilesAreNotReplaced) {
     }
     EXPECT_EQ(fixtures::read_file(box.host("locked.mp3")), "read-only");
     EXPECT_EQ(fixtures::names_in(box.path()).size(), names.size() + 2) << "the targets, the folder and the file that was not moved";
-    close(listener);
 }
 
 // The partial files that writers which are gone left are removed, in the folder and beside the
