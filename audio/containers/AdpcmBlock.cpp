@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "audio/pipeline/PcmSamples.h"
+
 namespace audio {
 
 namespace {
@@ -23,10 +25,6 @@ struct ChannelState {
     int sample1 = 0;
     int sample2 = 0;
 };
-
-int16_t le16(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | p[1] << 8);
-}
 
 int16_t step(ChannelState& s, int code) {
     const int predictor = (s.sample1 * s.c1 + s.sample2 * s.c2) >> 8;
@@ -62,9 +60,9 @@ void decode_adpcm_block(std::span<const uint8_t> block, int channels, int sample
         }
         state[ch].c1 = kCoefficients[index][0];
         state[ch].c2 = kCoefficients[index][1];
-        state[ch].delta = le16(p + channels + 2 * ch);
-        state[ch].sample1 = le16(p + 3 * channels + 2 * ch);
-        state[ch].sample2 = le16(p + 5 * channels + 2 * ch);
+        state[ch].delta = read_s16(p + channels + 2 * ch);
+        state[ch].sample1 = read_s16(p + 3 * channels + 2 * ch);
+        state[ch].sample2 = read_s16(p + 5 * channels + 2 * ch);
     }
     int16_t* o = out;
     for (int ch = 0; ch < channels; ++ch) {
