@@ -361,13 +361,9 @@ void paint(HWND window, Edit& e) {
     for (const platform::Span& piece : pieces) {
         fill(dc, RECT{origin + piece.left, line.top, origin + piece.right, line.bottom}, selection_colour);
     }
-    int unselected_from = l.inner.left;
-    for (const platform::Span& piece : pieces) {
-        draw_between(dc, text, origin, line, l.inner, unselected_from, origin + piece.left, ink);
-        draw_between(dc, text, origin, line, l.inner, origin + piece.left, origin + piece.right, selected_text_colour);
-        unselected_from = std::max(unselected_from, origin + piece.right);
+    for (const platform::Stretch& s : platform::stretches(pieces, origin, l.inner.left, l.inner.right)) {
+        draw_between(dc, text, origin, line, l.inner, s.left, s.right, s.selected ? selected_text_colour : ink);
     }
-    draw_between(dc, text, origin, line, l.inner, unselected_from, l.inner.right, ink);
     SelectClipRgn(dc, nullptr);
     IntersectClipRect(dc, l.inner.left, l.inner.top, l.inner.right, l.inner.bottom);
     if (e.focused && e.caret_on) {

@@ -35,6 +35,18 @@ void join_spans(std::vector<Span>& spans) {
     spans = std::move(joined);
 }
 
+std::vector<Stretch> stretches(const std::vector<Span>& selected, int origin, int left, int right) {
+    std::vector<Stretch> out;
+    int unselected_from = left;
+    for (const Span& span : selected) {
+        out.push_back({unselected_from, origin + span.left, false});
+        out.push_back({origin + span.left, origin + span.right, true});
+        unselected_from = std::max(unselected_from, origin + span.right);
+    }
+    out.push_back({unselected_from, right, false});
+    return out;
+}
+
 int LineLayout::caret_x(int position) const {
     const int n = length();
     if (n == 0) {

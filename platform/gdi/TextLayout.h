@@ -30,6 +30,17 @@ struct Span {
 // Sorts the spans left to right and makes those that touch or overlap one.
 void join_spans(std::vector<Span>& spans);
 
+// A stretch of columns and whether a selection covers it.
+struct Stretch {
+    int left = 0;
+    int right = 0;
+    bool selected = false;
+};
+
+// The columns from left to right cut where a selection's spans (left to right, moved by
+// origin) begin and end: what an edit draws in the text's colour and what in the selection's.
+std::vector<Stretch> stretches(const std::vector<Span>& selected, int origin, int left, int right);
+
 struct LineLayout {
     int width = 0;
     // The text's direction, taken from its first strong character (left to right without one).

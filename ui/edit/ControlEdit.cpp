@@ -557,13 +557,9 @@ void ControlEditImpl::paint_text(Painter& painter) {
                        v_centre);
         painter.pop_clip();
     };
-    int32_t unselected_from = inner_position.x;
-    for (const platform::Span& span : layout_.spans(low, high)) {
-        draw_within(unselected_from, left + span.left, normal);
-        draw_within(left + span.left, left + span.right, selected);
-        unselected_from = std::max(unselected_from, left + span.right);
+    for (const platform::Stretch& s : platform::stretches(layout_.spans(low, high), left, inner_position.x, inner_right)) {
+        draw_within(s.left, s.right, s.selected ? selected : normal);
     }
-    draw_within(unselected_from, inner_right, normal);
     painter.pop_clip();
 }
 

@@ -553,6 +553,16 @@ TEST_F(EditWindow, TheCaretGoesThroughAMixedNameWhereEachPositionShows) {
     for (int column = x[3]; column < x[5]; ++column) EXPECT_TRUE(selected(column)) << "\"g \" at " << column;
     for (int column = x[7] + caret_width; column < x[10]; ++column) EXPECT_TRUE(selected(column)) << "the word at " << column;
     EXPECT_FALSE(selected(x[5])) << "the word's unselected letters";
+    // Their letters are in the selected text's white: nothing there is darker than the selection.
+    int darker = 0;
+    for (const auto& [from, to] : {std::make_pair(x[3], x[5]), std::make_pair(x[7] + caret_width, x[10])}) {
+        for (int column = from; column < to; ++column) {
+            for (LONG y = r.top + 1; y + 1 < r.bottom; ++y) {
+                darker += ((screen[static_cast<size_t>(y) * width + r.left + column] >> 8) & 0xFF) < 0x5F;
+            }
+        }
+    }
+    EXPECT_EQ(darker, 0);
 }
 
 TEST_F(EditWindow, ScrollingKeepsTheCaretInsideTheField) {
