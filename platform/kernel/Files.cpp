@@ -65,14 +65,9 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string parent_of(const std::string& host) {
-    size_t slash = host.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
-}
-
 // ENOENT means a missing file when its folder exists, else a missing path.
 DWORD missing_error(const std::string& host) {
-    return is_directory(parent_of(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    return is_directory(platform::host_folder_of(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
 bool map_path(LPCWSTR name, std::string& host) {
@@ -122,15 +117,6 @@ DWORD take_write_room(DWORD wanted) {
         if (write_room.compare_exchange_weak(room, room - taken)) {
             return static_cast<DWORD>(taken);
         }
-    }
-}
-
-// Makes a change of the folder's entries durable.
-void sync_folder_of(const std::string& host) {
-    int dir = open(parent_of(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
 }
 
@@ -629,7 +615,7 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
         return fail(errno == ENOENT ? missing_error(to) : error_of_errno(errno));
     }
     if (flags & MOVEFILE_WRITE_THROUGH) {
-        sync_folder_of(to);
+        platform::sync_folder_of(to);
     }
     return TRUE;
 }

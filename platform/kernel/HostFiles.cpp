@@ -39,11 +39,6 @@ std::string random_letters(size_t count) {
     return out;
 }
 
-std::string folder_of(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : file.substr(0, slash);
-}
-
 // may_replace, with what lies at the name; `existed` tells whether anything does.
 bool replaceable(const std::string& file, struct stat& info, bool& existed) {
     existed = lstat(file.c_str(), &info) == 0;
@@ -83,6 +78,19 @@ bool remove_if_dead(int folder, const char* name) {
 }
 
 }  // namespace
+
+std::string host_folder_of(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : file.substr(0, slash);
+}
+
+void sync_folder_of(const std::string& file) {
+    const int folder = ::open(host_folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+}
 
 std::string final_host_path(const std::string& path) {
     std::filesystem::path at = std::filesystem::path(path).lexically_normal();
@@ -146,7 +154,7 @@ bool HostFileReplacement::open(const std::string& file) {
     if (!replaceable(file_, replaced, existed)) {
         return false;
     }
-    const std::string folder = folder_of(file_);
+    const std::string folder = host_folder_of(file_);
     remove_dead_partial_files(folder, false);
     // Another name is tried only while the one drawn is taken, or was cleared before its lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -203,11 +211,7 @@ bool HostFileReplacement::commit() {
     partial_.clear();
     close(fd_);
     fd_ = -1;
-    const int folder = ::open(folder_of(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
+    sync_folder_of(file_);
     return true;
 }
 
@@ -238,7 +242,7 @@ std::vector<std::string> remove_dead_partial_files(const std::string& folder, bo
         if (beside_link_targets && link) {
             const std::string target = final_host_path(prefix + "/" + entry->d_name);
             if (!target.empty()) {
-                target_folders.insert(folder_of(target));
+                target_folders.insert(host_folder_of(target));
             }
         }
     }

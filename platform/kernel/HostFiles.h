@@ -16,6 +16,11 @@ namespace platform {
 // the real folder's parent, as the host itself reads it.
 std::string final_host_path(const std::string& path);
 
+// The folder that holds a host file ("/" for a file at the top).
+std::string host_folder_of(const std::string& file);
+// Makes a change of the entries of the folder that holds `file` durable (a rename, a new name).
+void sync_folder_of(const std::string& file);
+
 // Whether the device would replace `file`: true when nothing or a plain file that may be
 // written has its name (its own name: a link there is no plain file); false, with errno, for a
 // folder (EISDIR), a FIFO, socket, device node or link (EPERM) or a read-only file (EACCES: no
