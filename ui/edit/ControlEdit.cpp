@@ -543,8 +543,9 @@ void ControlEditImpl::paint_text(Painter& painter) {
     const int32_t high = std::max(anchor_, caret_);
     const int32_t left = inner_position.x + scroll_;
     const int32_t inner_right = inner_position.x + inner_size.x;
+    const std::vector<platform::Span> pieces = layout_.spans(low, high);
     painter.push_clip(inner_position, inner_size);
-    paint_selection(painter, inner_position, inner_size, caret_shows);
+    paint_selection(painter, pieces, inner_position, inner_size, caret_shows);
 
     // The text is drawn whole, so that its letters stay joined, in the state's colour outside
     // the selection's pieces and in the selection's colour inside them.
@@ -557,15 +558,15 @@ void ControlEditImpl::paint_text(Painter& painter) {
                        v_centre);
         painter.pop_clip();
     };
-    for (const platform::Stretch& s : platform::stretches(layout_.spans(low, high), left, inner_position.x, inner_right)) {
+    for (const platform::Stretch& s : platform::stretches(pieces, left, inner_position.x, inner_right)) {
         draw_within(s.left, s.right, s.selected ? selected : normal);
     }
     painter.pop_clip();
 }
 
-void ControlEditImpl::paint_selection(Painter& painter, Point inner_position, Point inner_size, bool caret_shows) {
+void ControlEditImpl::paint_selection(Painter& painter, std::vector<platform::Span> pieces, Point inner_position, Point inner_size,
+                                      bool caret_shows) {
     const int32_t left = inner_position.x + scroll_;
-    std::vector<platform::Span> pieces = layout_.spans(std::min(anchor_, caret_), std::max(anchor_, caret_));
     for (platform::Span& piece : pieces) {
         piece.left += left;
         piece.right += left;

@@ -112,7 +112,9 @@ private:
     void edited(std::u16string text, int32_t position);
     void open_context_menu(Point point);
     void paint_text(Painter& painter);
-    void paint_selection(Painter& painter, Point inner_position, Point inner_size, bool caret_shows);
+    // The selection's pieces (from the text's left edge) with the caret's gap or column.
+    void paint_selection(Painter& painter, std::vector<platform::Span> pieces, Point inner_position, Point inner_size,
+                         bool caret_shows);
 
     std::unique_ptr<EditImplementation> implementation_;
     std::array<Picture, 7> pictures_;
