@@ -4,9 +4,11 @@
 // saved span starts and ends where it was marked, as ffmpeg hears the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/pipeline/PcmSamples.h"
@@ -48,6 +50,11 @@ const std::vector<Format> kFormats = {
     {"v.ogg", 44100, 2, "oggenc -Q -o v.ogg src.wav", 1},
     {"m.mpc", 44100, 2, "mpcenc --silent --overwrite src.wav m.mpc", 1152},
 };
+
+const Format* format_named(std::string_view name) {
+    const auto row = std::find_if(kFormats.begin(), kFormats.end(), [&](const Format& f) { return f.name == name; });
+    return row != kFormats.end() ? &*row : nullptr;
+}
 
 bool make_clip(const fixtures::DeviceRoot& root, const Format& f) {
     const std::string folder = root.host("Clips");
@@ -171,13 +178,11 @@ TEST_F(FormMainFormatsTest, ThePreviewOfACodedWaveFileBeginsAtTheMarkedSample) {
     for (const char* tool : {"sox", "ffmpeg"}) {
         if (!fixtures::have_program(tool)) GTEST_SKIP() << "needs " << tool;
     }
-    const Format formats[] = {
-        {"adpcm_ff.wav", 8000, 1, "ffmpeg -loglevel error -y -i src.wav -c:a adpcm_ms adpcm_ff.wav", 1},
-        {"adpcm.wav", 22050, 2, "sox src.wav -e ms-adpcm adpcm.wav", 1},
-        {"gsm.wav", 8000, 1, "sox src.wav -e gsm-full-rate gsm.wav", 1},
-    };
-    for (const Format& f : formats) {
-        SCOPED_TRACE(f.name);
+    for (const char* name : {"adpcm_ff.wav", "adpcm.wav", "gsm.wav"}) {
+        SCOPED_TRACE(name);
+        const Format* row = format_named(name);
+        ASSERT_NE(row, nullptr);
+        const Format& f = *row;
         ASSERT_TRUE(make_clip(root, f));
         const std::u16string path = fixtures::device_path("Clips/" + std::string(f.name));
         // The first channel of what a sink pulls, up to frames of it (all when negative).
