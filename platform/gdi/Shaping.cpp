@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/kernel/Unicode.h"
+
 namespace platform::gdi {
 
 namespace {
@@ -196,16 +198,6 @@ void place_run(std::u16string_view line, const TextRun& run, const std::vector<R
 }
 
 }  // namespace
-
-char32_t code_point_at(std::u16string_view text, size_t index, size_t& units) {
-    char32_t c = text[index];
-    units = 1;
-    if (c >= 0xD800 && c < 0xDC00 && index + 1 < text.size() && text[index + 1] >= 0xDC00 && text[index + 1] < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[index + 1]) - 0xDC00);
-        units = 2;
-    }
-    return c;
-}
 
 ShapedLine shape_line(std::u16string_view line, RunShaper& shaper) {
     ShapedLine shaped;

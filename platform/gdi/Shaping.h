@@ -56,7 +56,4 @@ struct ShapedLine {
 
 ShapedLine shape_line(std::u16string_view line, RunShaper& shaper);
 
-// The character at a unit index and the units it takes (an unpaired surrogate stands for itself).
-char32_t code_point_at(std::u16string_view text, size_t index, size_t& units);
-
 }  // namespace platform::gdi

@@ -38,10 +38,6 @@ bool is_surrogate(char32_t c) {
     return c >= 0xD800 && c < 0xE000;
 }
 
-bool is_pair(std::u16string_view text, size_t i) {
-    return text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-}
-
 // The stand-ins of host-name bytes that are not UTF-8 (never ASCII).
 constexpr char16_t stand_in_base = 0xDC00;
 bool is_stand_in(char16_t c) {
@@ -53,18 +49,14 @@ bool is_stand_in(char16_t c) {
 template <typename Unpaired>
 bool encode_utf8(std::u16string_view text, std::string& out, Unpaired unpaired) {
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (is_pair(text, i)) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (is_surrogate(c)) {
-            if (!unpaired(out, text[i])) {
-                return false;
-            }
-            continue;
+    size_t units = 0;
+    for (size_t i = 0; i < text.size(); i += units) {
+        const char32_t c = code_point_at(text, i, units);
+        if (!is_surrogate(c)) {
+            append_utf8(out, c);
+        } else if (!unpaired(out, text[i])) {
+            return false;
         }
-        append_utf8(out, c);
     }
     return true;
 }
@@ -107,6 +99,16 @@ std::u16string decode_utf8(std::string_view text, Invalid invalid) {
 
 }  // namespace
 
+char32_t code_point_at(std::u16string_view text, size_t index, size_t& units) {
+    char32_t c = text[index];
+    units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && index + 1 < text.size() && text[index + 1] >= 0xDC00 && text[index + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[index + 1]) - 0xDC00);
+        units = 2;
+    }
+    return c;
+}
+
 std::string utf8_from_utf16(std::u16string_view text) {
     std::string out;
     encode_utf8(text, out, [](std::string& to, char16_t) {
@@ -143,10 +145,9 @@ bool host_name_from_utf16(std::u16string_view text, std::string& name) {
 
 std::u16string shown_text(std::u16string_view text) {
     std::u16string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (is_pair(out, i)) {
-            ++i;
-        } else if (is_surrogate(out[i])) {
+    size_t units = 0;
+    for (size_t i = 0; i < out.size(); i += units) {
+        if (is_surrogate(code_point_at(out, i, units))) {
             out[i] = static_cast<char16_t>(replacement);
         }
     }

@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// The character at a unit index and the units it takes (an unpaired surrogate stands for itself).
+char32_t code_point_at(std::u16string_view text, size_t index, size_t& units);
+
 // Text (typed, pasted, logged): unpaired surrogates and invalid bytes become U+FFFD.
 std::string utf8_from_utf16(std::u16string_view text);
 std::u16string utf16_from_utf8(std::string_view text);
