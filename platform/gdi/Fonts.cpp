@@ -540,6 +540,10 @@ std::shared_ptr<FontFace> system_face() {
     return face;
 }
 
+std::shared_ptr<FontFace> face_of(const DeviceContext& dc) {
+    return dc.font && dc.font->face ? dc.font->face : system_face();
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -565,7 +569,7 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::shared_ptr<FontFace> face = context->font && context->font->face ? context->font->face : system_face();
+    std::shared_ptr<FontFace> face = face_of(*context);
     if (!face) {
         return FALSE;
     }

@@ -55,5 +55,8 @@ std::recursive_mutex& font_lock();
 std::shared_ptr<FontFace> create_face(const LOGFONTW& font);
 // The face of the stock font that every DC starts with.
 std::shared_ptr<FontFace> system_face();
+// The face a DC draws with: its font's, else the stock font's (null when neither can be had).
+struct DeviceContext;
+std::shared_ptr<FontFace> face_of(const DeviceContext& dc);
 
 }  // namespace platform::gdi

@@ -155,7 +155,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         return 0;
     }
     size_t length = count >= 0 ? size_t(count) : std::char_traits<char16_t>::length(text);
-    std::shared_ptr<FontFace> face = context->font && context->font->face ? context->font->face : system_face();
+    std::shared_ptr<FontFace> face = face_of(*context);
     if (!face) {
         return 0;
     }

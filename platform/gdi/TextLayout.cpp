@@ -103,7 +103,7 @@ bool layout_line(HDC dc, std::u16string_view text, LineLayout& layout) {
     if (!context) {
         return false;
     }
-    std::shared_ptr<gdi::FontFace> face = context->font && context->font->face ? context->font->face : gdi::system_face();
+    std::shared_ptr<gdi::FontFace> face = gdi::face_of(*context);
     if (!face) {
         layout = LineLayout{};
         layout.places.assign(text.size(), CharacterPlace{});
