@@ -60,8 +60,7 @@ void FileReaderPCM::seek(int position) {
 }
 
 int FileReaderPCM::seconds_to_position(double seconds) {
-    const int64_t frames = truncate_to_int(record_->sample_rate * seconds);
-    return clamp_to_int(frames * record_->block_align);
+    return clamp_to_int(int64_t{frames_in(seconds, record_->sample_rate)} * record_->block_align);
 }
 
 double FileReaderPCM::position_to_seconds(int position) {
