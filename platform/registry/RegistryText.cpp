@@ -207,13 +207,14 @@ Key& make_path(Key& from, const std::vector<std::u16string>& parts, Key** made_u
     Key* key = &from;
     for (const std::u16string& part : parts) {
         std::u16string folded = fold(part);
-        auto child = key->children.find(folded);
-        if (child == key->children.end()) {
+        // One search finds the key or the place a new one goes.
+        auto child = key->children.lower_bound(folded);
+        if (child == key->children.end() || child->first != folded) {
             if (made_under != nullptr && *made_under == nullptr) {
                 *made_under = key;
                 *made = folded;
             }
-            child = key->children.emplace(std::move(folded), std::make_unique<Key>()).first;
+            child = key->children.emplace_hint(child, std::move(folded), std::make_unique<Key>());
             child->second->name = part;
         }
         key = child->second.get();
