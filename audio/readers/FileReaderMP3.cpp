@@ -78,6 +78,14 @@ uint64_t ape_tag_end(skinner::File& file, uint64_t offset) {
     return offset + sizeof head + size;
 }
 
+// What may stand right after a frame of stream's: the header of another of its frames, or an
+// ID3v1 tag. p points at four bytes.
+bool follows_frame_of(const uint8_t* p, const Mp3FrameInfo& stream) {
+    Mp3FrameInfo following;
+    return (parse_mp3_frame_header(p, following) && same_mp3_stream(following, stream)) ||
+           (p[0] == 'T' && p[1] == 'A' && p[2] == 'G');
+}
+
 // The first byte at or after offset that is not zero; the file's size when none is.
 uint32_t skip_zeros(skinner::File& file, uint32_t offset) {
     std::vector<uint8_t> chunk(kZeroScanBytes);
@@ -157,10 +165,8 @@ bool FileReaderMP3::stream_starts_at(uint32_t offset) {
     if (next + sizeof bytes > file_size_) {
         return next <= file_size_;  // a last frame that ends with the file
     }
-    Mp3FrameInfo following;
     return file_->seek(static_cast<uint32_t>(next)) && file_->read(bytes, sizeof bytes) == sizeof bytes &&
-           ((parse_mp3_frame_header(bytes, following) && same_mp3_stream(following, frame)) ||
-            (bytes[0] == 'T' && bytes[1] == 'A' && bytes[2] == 'G'));
+           follows_frame_of(bytes, frame);
 }
 
 void FileReaderMP3::build_frame_table() {
@@ -237,9 +243,7 @@ bool FileReaderMP3::confirmed_at_index(const Mp3FrameInfo& info) const {
     if (next + 4 > fill_) {
         return true;  // the end of the data, or beyond what is buffered: nothing to check against
     }
-    Mp3FrameInfo following;
-    const uint8_t* p = buffer_ + next;
-    return (parse_mp3_frame_header(p, following) && same_stream(following)) || (p[0] == 'T' && p[1] == 'A' && p[2] == 'G');
+    return follows_frame_of(buffer_ + next, first_);
 }
 
 bool FileReaderMP3::next_frame(Mp3FrameInfo& info) {
