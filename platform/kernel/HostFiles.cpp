@@ -92,6 +92,14 @@ void sync_folder_of(const std::string& file) {
     }
 }
 
+void give_folders_owner(int fd, const std::string& file) {
+    struct stat folder;
+    struct stat made;
+    if (stat(host_folder_of(file).c_str(), &folder) == 0 && fstat(fd, &made) == 0 && made.st_uid != folder.st_uid) {
+        (void)!fchown(fd, folder.st_uid, folder.st_gid);
+    }
+}
+
 std::string final_host_path(const std::string& path) {
     std::filesystem::path at = std::filesystem::path(path).lexically_normal();
     for (int hop = 0; hop <= max_links; ++hop) {
@@ -179,16 +187,18 @@ bool HostFileReplacement::open(const std::string& file) {
         }
         fd_ = fd;
         partial_ = partial;
-        if (existed) {
-            // The owner where the process may give it (as root); the mode after it, which a
-            // change of owner may clear.
-            if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
-                (void)!fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
-            }
-            if (fchmod(fd_, replaced.st_mode & 07777) != 0) {
-                discard();
-                return false;
-            }
+        if (!existed) {
+            give_folders_owner(fd_, file_);
+            return true;
+        }
+        // The owner where the process may give it (as root); the mode after it, which a
+        // change of owner may clear.
+        if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
+            (void)!fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
+        }
+        if (fchmod(fd_, replaced.st_mode & 07777) != 0) {
+            discard();
+            return false;
         }
         return true;
     }

@@ -4,7 +4,8 @@
 // a crash at any moment, finds the old file or the new one. The new file goes where the replaced
 // one really lies (a symbolic link to it stays a link), is made only where nothing has its name
 // (a link planted there is never written through) and takes the replaced file's owner, group
-// and permission bits. As on the device, only a plain file that may be written is replaced.
+// and permission bits; a file new to its folder takes the folder's owner and group (as root).
+// As on the device, only a plain file that may be written is replaced.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ std::string final_host_path(const std::string& path);
 std::string host_folder_of(const std::string& file);
 // Makes a change of the entries of the folder that holds `file` durable (a rename, a new name).
 void sync_folder_of(const std::string& file);
+
+// Gives the open file `fd`, made new as `file`, the owner and group of the folder that holds
+// it when its owner is another and the process may give them (as root): a file root makes in another
+// user's folder would shut that user out of every later change.
+void give_folders_owner(int fd, const std::string& file);
 
 // Whether the device would replace `file`: true when nothing or a plain file that may be
 // written has its name (its own name: a link there is no plain file); false, with errno, for a

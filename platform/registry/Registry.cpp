@@ -195,7 +195,7 @@ class FileLock {
 public:
     explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_ >= 0) {
-            give_folders_owner(path);
+            give_folders_owner(fd_, path);  // a lock made by root alone would shut the store's owner out
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
         }
@@ -210,17 +210,6 @@ public:
     bool held() const { return fd_ >= 0; }
 
 private:
-    // The lock belongs to whoever owns the store's folder, where the process may give it (as
-    // root): a lock made by root alone would shut the store's owner out of every change.
-    void give_folders_owner(const std::string& path) const {
-        struct stat folder;
-        struct stat lock;
-        if (stat(std::filesystem::path(path).parent_path().c_str(), &folder) == 0 && fstat(fd_, &lock) == 0 &&
-            (lock.st_uid != folder.st_uid || lock.st_gid != folder.st_gid)) {
-            (void)!fchown(fd_, folder.st_uid, folder.st_gid);
-        }
-    }
-
     int fd_;
 };
 

@@ -413,6 +413,26 @@ TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
     }
 }
 
+// A file root makes new in another user's folder, through a replacement, is that user's, as a
+// file it replaces keeps its owner: the user can go on changing it.
+TEST(KernelFiles, ANewFileRootMakesInAUsersFolderIsTheUsers) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may make a file that another user owns";
+    }
+    DeviceRoot box;
+    std::filesystem::create_directories(box.host("Rings"));
+    ASSERT_EQ(chown(box.host("Rings").c_str(), 65534, 65534), 0);
+    HANDLE h = platform::create_replacement(u"\\Rings\\new.mp3");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    write_text(h, "new");
+    EXPECT_TRUE(platform::commit_replacement(h));
+    CloseHandle(h);
+    struct stat info;
+    ASSERT_EQ(stat(box.host("Rings/new.mp3").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+}
+
 // Where the device would not replace a file, nothing replaces it: a read-only file (root
 // included) refuses writing opens and replacements, and a FIFO, socket or device node, a folder
 // the name links to, stays as it was when a replacement or a move would take its name.

@@ -346,36 +346,45 @@ TEST(PlatformRegistry, ALinkInALinkedFolderLeadsToTheFileItNames) {
 }
 
 // A store written by another user (root) stays its owner's, with its group and mode, and so
-// does the lock its writers take beside it, so that its owner can still read and change it.
+// does the lock its writers take beside it, so that its owner can still read and change it. A
+// store root makes first in the owner's folder is the folder owner's too.
 TEST(PlatformRegistry, AStoreKeepsItsOwnerGroupAndModeWhenRootWritesIt) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root may write a file that another user owns";
     }
-    fixtures::DeviceRoot root;
-    const std::string store = root.host("Windows/registry");
-    fixtures::write_file(store, "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n");
-    ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
-    ASSERT_EQ(chown(root.host("Windows").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chown(store.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(store.c_str(), 0600), 0);
-    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
-    ASSERT_EQ(set_dword(key, u"Log", 3), ERROR_SUCCESS);
-    RegCloseKey(key);
-    struct stat info;
-    ASSERT_EQ(stat(store.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, 65534u);
-    EXPECT_EQ(info.st_gid, 65534u);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
-    const std::string as_owner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "get-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log") +
-                                    " >/dev/null"),
-              0);
-    EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "set-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log 4") +
-                                    " >/dev/null 2>&1"),
-              0)
-        << "the owner changes it after root did";
-    ASSERT_EQ(stat((store + ".lock").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, 65534u);
+    for (bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "a store its owner made" : "no store yet");
+        fixtures::DeviceRoot root;
+        const std::string store = root.host("Windows/registry");
+        std::filesystem::create_directories(root.host("Windows"));
+        ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+        ASSERT_EQ(chown(root.host("Windows").c_str(), 65534, 65534), 0);
+        if (exists) {
+            fixtures::write_file(store, "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n");
+            ASSERT_EQ(chown(store.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(store.c_str(), 0600), 0);
+        }
+        HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+        ASSERT_EQ(set_dword(key, u"Log", 3), ERROR_SUCCESS);
+        RegCloseKey(key);
+        struct stat info;
+        ASSERT_EQ(stat(store.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        if (exists) {
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+        }
+        const std::string as_owner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "get-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log") +
+                                        " >/dev/null"),
+                  0);
+        EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "set-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log 4") +
+                                        " >/dev/null 2>&1"),
+                  0)
+            << "the owner changes it after root did";
+        ASSERT_EQ(stat((store + ".lock").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
 }
 
 // A read-only store is not written over, as the device keeps a read-only file: the change
