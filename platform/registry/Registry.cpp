@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
@@ -190,14 +192,31 @@ bool replace_file(const std::string& file, const std::string& bytes, const times
            replacement.commit();
 }
 
-// Serialises the writers of all processes; the kernel drops the lock when its holder dies.
+// Serialises the writers of all processes; the kernel drops the lock when its holder dies. A
+// holder that neither ends nor lets go (a stopped process) is waited for a bounded time only.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ >= 0) {
-            give_folders_owner(fd_, path);  // a lock made by root alone would shut the store's owner out
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    // `wait` false: the lock is tried once, not waited for.
+    FileLock(const std::string& path, bool wait) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) {
+            return;
+        }
+        give_folders_owner(fd_, path);  // a lock made by root alone would shut the store's owner out
+        const auto deadline = std::chrono::steady_clock::now() + lock_wait;
+        auto pause = std::chrono::milliseconds(1);
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) {
+                continue;
             }
+            if (errno != EWOULDBLOCK || !wait || std::chrono::steady_clock::now() >= deadline) {
+                const int error = errno;
+                close(fd_);
+                fd_ = -1;
+                errno = error;
+                return;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
     ~FileLock() {
@@ -208,6 +227,9 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool held() const { return fd_ >= 0; }
+
+    // How long a writer waits for another's lock: far beyond any write, short enough to go on.
+    static constexpr std::chrono::seconds lock_wait{3};
 
 private:
     int fd_;
@@ -439,7 +461,15 @@ private:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         // Every writer locks beside the file itself, whether it reaches it through a link or not.
         const std::string file = final_target(path);
-        FileLock file_lock(file + ".lock");
+        // Once a holder has kept it past the wait, the lock is only tried until it is taken again:
+        // a stopped holder costs one wait, not one per call.
+        const std::string lock_path = file + ".lock";
+        FileLock file_lock(lock_path, lock_path != stalled_lock_);
+        if (!file_lock.held() && errno == EWOULDBLOCK) {
+            stalled_lock_ = lock_path;
+            return ERROR_SHARING_VIOLATION;
+        }
+        stalled_lock_.clear();
         if (!file_lock.held()) {
             std::fprintf(stderr, "registry: cannot lock %s: %s\n", file.c_str(), std::strerror(errno));
             return ERROR_ACCESS_DENIED;
@@ -473,6 +503,7 @@ private:
     Document doc_;
     std::string cleaned_;  // the file whose dead writers' temporary files are gone
     bool read_failure_told_ = false;
+    std::string stalled_lock_;  // a lock another held past the wait, and holds still
     LONG read_error_ = ERROR_SUCCESS;
     std::map<uintptr_t, OpenKey> handles_;
     uintptr_t next_handle_ = 0x10000;

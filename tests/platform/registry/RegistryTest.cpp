@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -667,6 +668,50 @@ TEST(PlatformRegistry, WritersInTwoProcessesLoseNothing) {
         EXPECT_EQ(lost, 0);
         RegCloseKey(key);
     }
+}
+
+// A process that holds the lock and neither ends nor lets go (stopped, as a debugger or Ctrl+Z
+// leaves it) is waited for a bounded time: each change then fails as a sharing violation and
+// the process goes on; once the holder is gone the next change is written.
+TEST(PlatformRegistry, AStoppedLockHolderFailsTheChangeInsteadOfHangingIt) {
+    fixtures::DeviceRoot root;
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    ASSERT_EQ(set_dword(key, u"Log", 1), ERROR_SUCCESS);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string lock = root.host("Windows/registry.lock");
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &held, 1);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    close(ready[1]);
+    char held = 0;
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(held, 'y');
+    HKEY made = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+              LONG(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(set_dword(key, u"Log", 2), LONG(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(RegDeleteValueW(key, u"Log"), LONG(ERROR_SHARING_VIOLATION));
+    DWORD value = 0;
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS)
+        << "a read needs no lock";
+    EXPECT_EQ(value, 1u);
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(set_dword(key, u"Log", 3), ERROR_SUCCESS);
+    reread_store(root);
+    EXPECT_EQ(RegQueryValueExW(key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 3u);
+    RegCloseKey(key);
 }
 
 TEST(PlatformRegistry, AWriterKilledMidRunLeavesAValidStore) {
