@@ -11,9 +11,6 @@ namespace {
 
 constexpr int kAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                  768, 614, 512, 409, 307, 230, 230, 230};
-constexpr int kCoefficients[7][2] = {{256, 0},   {512, -256}, {0, 0},     {192, 64},
-                                     {240, 0},   {460, -208}, {392, -232}};
-constexpr int kPredictors = 7;
 constexpr int kMinDelta = 16;
 // Corrupt codes can grow delta by 3x per step; stop where the next product would overflow.
 constexpr int kMaxDelta = INT_MAX / 768;
@@ -27,9 +24,10 @@ struct ChannelState {
 };
 
 int16_t step(ChannelState& s, int code) {
-    const int predictor = (s.sample1 * s.c1 + s.sample2 * s.c2) >> 8;
+    // A file's own coefficients may be any 16-bit values: two products can pass 2^31.
+    const int64_t predictor = (int64_t{s.sample1} * s.c1 + int64_t{s.sample2} * s.c2) >> 8;
     const int signed_code = (code & 8) ? code - 16 : code;
-    const int value = std::clamp(predictor + s.delta * signed_code, -32768, 32767);
+    const int value = static_cast<int>(std::clamp<int64_t>(predictor + int64_t{s.delta} * signed_code, -32768, 32767));
     s.sample2 = s.sample1;
     s.sample1 = value;
     s.delta = std::clamp((kAdaptation[code] * s.delta) >> 8, kMinDelta, kMaxDelta);
@@ -46,7 +44,7 @@ int adpcm_samples_per_block(int block_align, int channels) {
 }
 
 void decode_adpcm_block(std::span<const uint8_t> block, int channels, int samples_per_block,
-                        int16_t* out) {
+                        std::span<const AdpcmCoefficients> table, int16_t* out) {
     if ((channels != 1 && channels != 2) || samples_per_block < 2 ||
         adpcm_samples_per_block(static_cast<int>(block.size()), channels) < samples_per_block) {
         return;
@@ -54,12 +52,12 @@ void decode_adpcm_block(std::span<const uint8_t> block, int channels, int sample
     const uint8_t* p = block.data();
     ChannelState state[2];
     for (int ch = 0; ch < channels; ++ch) {
-        const int index = p[ch];
-        if (index >= kPredictors) {
+        const size_t index = p[ch];
+        if (index >= table.size()) {
             return;
         }
-        state[ch].c1 = kCoefficients[index][0];
-        state[ch].c2 = kCoefficients[index][1];
+        state[ch].c1 = table[index].first;
+        state[ch].c2 = table[index].second;
         state[ch].delta = read_s16(p + channels + 2 * ch);
         state[ch].sample1 = read_s16(p + 3 * channels + 2 * ch);
         state[ch].sample2 = read_s16(p + 5 * channels + 2 * ch);

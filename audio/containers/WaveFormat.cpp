@@ -1,5 +1,6 @@
 #include "audio/containers/WaveFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/containers/AdpcmBlock.h"
@@ -70,9 +71,12 @@ bool WaveFormatADPCM::read_extension(RiffReader& fmt) {
         !fmt.read_u16(coefficient_count)) {
         return false;
     }
-    if (samples_per_block < 2 || coefficient_count != kCoefficientPairs) {
+    // The chunk must hold every pair it declares.
+    if (samples_per_block < 2 || coefficient_count < kMinCoefficientPairs ||
+        fmt.remaining() / 4 < coefficient_count) {
         return false;
     }
+    coefficients.resize(std::min<size_t>(coefficient_count, kMaxCoefficientPairs));
     for (auto& pair : coefficients) {
         int16_t c1, c2;
         if (!fmt.read_i16(c1) || !fmt.read_i16(c2)) {

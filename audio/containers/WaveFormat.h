@@ -1,9 +1,10 @@
 #pragma once
 // The WAVE format record of a RIFF/WAVE file and the chunk walk that fills it. Each
 // coding adds a record that reads and checks its own fields of the fmt chunk.
-#include <array>
 #include <cstdint>
-#include <utility>
+#include <vector>
+
+#include "audio/containers/AdpcmBlock.h"
 
 namespace skinner {
 class InputStream;
@@ -54,10 +55,13 @@ public:
     // samples-per-block field may disagree and is not used for timing.
     int block_samples() const override;
 
-    static constexpr int kCoefficientPairs = 7;
+    // A file lists at least the standard pairs; a block's one-byte index names no more than
+    // kMaxCoefficientPairs, and those are all that are kept of a longer table.
+    static constexpr int kMinCoefficientPairs = 7;
+    static constexpr int kMaxCoefficientPairs = 256;
     uint16_t samples_per_block = 0;
     uint16_t coefficient_count = 0;
-    std::array<std::pair<int32_t, int32_t>, kCoefficientPairs> coefficients{};
+    std::vector<AdpcmCoefficients> coefficients;
 };
 
 class WaveFormatGSM : public WaveFormat {

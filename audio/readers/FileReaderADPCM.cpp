@@ -15,12 +15,18 @@ constexpr int kBlocksPerPush = 5;
 FileReaderADPCM::FileReaderADPCM(const std::u16string& path)
     : FileReaderWAVBlocks(path, std::make_unique<WaveFormatADPCM>(), kBlocksPerPush) {}
 
+const std::vector<AdpcmCoefficients>& FileReaderADPCM::coefficients() const {
+    return static_cast<const WaveFormatADPCM&>(*record_).coefficients;
+}
+
 void FileReaderADPCM::describe(AudioBlock& coded) {
     coded.channels = record_->channels;
     coded.bits = record_->bits;
     coded.sample_rate = record_->sample_rate;
     coded.block_align = record_->block_align;
 }
+
+DecoderADPCM::DecoderADPCM(std::vector<AdpcmCoefficients> coefficients) : coefficients_(std::move(coefficients)) {}
 
 DecoderADPCM::~DecoderADPCM() = default;
 
@@ -46,12 +52,16 @@ AudioBlock DecoderADPCM::convert(const AudioBlock& coded) {
     auto* samples = reinterpret_cast<int16_t*>(out.data());
     for (uint32_t b = 0; b < blocks; ++b) {
         std::span<const uint8_t> block(coded.const_data() + b * align, static_cast<size_t>(align));
-        decode_adpcm_block(block, channels, samples_per_block, samples + b * frames_per_block * channels);
+        decode_adpcm_block(block, channels, samples_per_block, coefficients_, samples + b * frames_per_block * channels);
     }
     return drop_marked_frames(out, coded);
 }
 
 AudioFormatADPCM::AudioFormatADPCM(std::unique_ptr<FileReaderADPCM> reader, const std::u16string& path)
-    : AudioFormatDecoded(std::move(reader), std::make_unique<DecoderADPCM>(), path, u"ADPCM") {}
+    : AudioFormatADPCM(std::make_unique<DecoderADPCM>(reader->coefficients()), std::move(reader), path) {}
+
+AudioFormatADPCM::AudioFormatADPCM(std::unique_ptr<DecoderADPCM> decoder, std::unique_ptr<FileReaderADPCM>&& reader,
+                                   const std::u16string& path)
+    : AudioFormatDecoded(std::move(reader), std::move(decoder), path, u"ADPCM") {}
 
 }  // namespace audio

@@ -23,7 +23,7 @@ std::vector<uint8_t> mono_block(uint8_t index, int16_t delta, int16_t s1, int16_
 std::vector<int16_t> decode_mono(const std::vector<uint8_t>& block) {
     const int spb = audio::adpcm_samples_per_block(static_cast<int>(block.size()), 1);
     std::vector<int16_t> out(spb, 0);
-    audio::decode_adpcm_block(block, 1, spb, out.data());
+    audio::decode_adpcm_block(block, 1, spb, audio::kStandardAdpcmCoefficients, out.data());
     return out;
 }
 
@@ -76,8 +76,30 @@ TEST(AdpcmBlock, UnknownPredictorLeavesBlockSilent) {
     stereo[0] = 0;
     stereo[1] = 8;
     std::vector<int16_t> out(2 * audio::adpcm_samples_per_block(16, 2), 0);
-    audio::decode_adpcm_block(stereo, 2, static_cast<int>(out.size() / 2), out.data());
+    audio::decode_adpcm_block(stereo, 2, static_cast<int>(out.size() / 2), audio::kStandardAdpcmCoefficients, out.data());
     EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0));
+}
+
+TEST(AdpcmBlock, UsesTheFilesOwnTableAsFarAsItGoes) {
+    // Nine pairs: the standard seven, then two of the file's own, the last as large as 16 bits
+    // go, whose two products pass 2^31.
+    std::vector<audio::AdpcmCoefficients> table(audio::kStandardAdpcmCoefficients.begin(), audio::kStandardAdpcmCoefficients.end());
+    table.push_back({128, 0});
+    table.push_back({-32768, -32768});
+    struct Case {
+        uint8_t index;
+        int16_t s1, s2;
+        std::vector<int16_t> expected;
+    } cases[] = {
+        {7, 100, 50, {50, 100, 50, 25}},              // (100 * 128) >> 8, then (50 * 128) >> 8
+        {8, -32768, -32768, {-32768, -32768, 32767, 128}},  // 2^31 >> 8, clamped
+        {9, 100, 50, {0, 0, 0, 0}},                   // beyond the table: silent
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> out(4, 0);
+        audio::decode_adpcm_block(mono_block(c.index, 16, c.s1, c.s2, {0x00}), 1, 4, table, out.data());
+        EXPECT_EQ(out, c.expected) << int(c.index);
+    }
 }
 
 TEST(AdpcmBlock, StereoHighNibbleIsLeft) {
@@ -86,7 +108,7 @@ TEST(AdpcmBlock, StereoHighNibbleIsLeft) {
     std::vector<uint8_t> b = {0, 0, 16, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1F};
     std::vector<int16_t> out(6, 0);
     ASSERT_EQ(audio::adpcm_samples_per_block(static_cast<int>(b.size()), 2), 3);
-    audio::decode_adpcm_block(b, 2, 3, out.data());
+    audio::decode_adpcm_block(b, 2, 3, audio::kStandardAdpcmCoefficients, out.data());
     EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0, 16, -32}));
 }
 
@@ -104,7 +126,7 @@ TEST(AdpcmBlock, CorruptCodesClampWithoutOverflow) {
 TEST(AdpcmBlock, ShortBlockForItsSampleCountDecodesNothing) {
     auto block = mono_block(0, 16, 100, 100, {0x11});
     std::vector<int16_t> out(10, 0);
-    audio::decode_adpcm_block(block, 1, 10, out.data());  // 8 bytes hold only 4 samples
+    audio::decode_adpcm_block(block, 1, 10, audio::kStandardAdpcmCoefficients, out.data());  // 8 bytes hold only 4 samples
     EXPECT_EQ(out, std::vector<int16_t>(10, 0));
 }
 

@@ -88,9 +88,13 @@ TEST(WaveFormat, AcceptsEachCodingOnlyByItsOwnChecks) {
         {"adpcm_fact8", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500).b}, {"fact", with_tail(kFact, {9, 9, 9, 9})}, {"data", pcm_data(512)}}), kADPCM},
         {"adpcm_no_fact", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500).b}, {"data", pcm_data(512)}}), kNone},
         {"adpcm_fact_short", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500).b}, {"fact", {1, 2}}, {"data", pcm_data(512)}}), kNone},
-        {"adpcm_8_pairs", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500, 8).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kNone},
+        // A file may list more pairs than the standard seven, not fewer, and must hold them all.
+        {"adpcm_8_pairs", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500, 8).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kADPCM},
+        {"adpcm_65535_pairs", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500, 0xFFFF).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kADPCM},
+        {"adpcm_6_pairs", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500, 6).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kNone},
         {"adpcm_pairs_cut", [] { auto f = fixtures::fmt_adpcm(1, 256, 500); f.b.erase(f.b.end() - 4, f.b.end()); return riff_wave({{"fmt ", f.b}, {"fact", kFact}, {"data", pcm_data(512)}}); }(), kNone},
-        {"adpcm_count_huge", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500, 0xFFFF).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kNone},
+        {"adpcm_count_huge", [] { auto f = fixtures::fmt_adpcm(1, 256, 500); f.b[20] = 0xFF; f.b[21] = 0xFF; return riff_wave({{"fmt ", f.b}, {"fact", kFact}, {"data", pcm_data(512)}}); }(), kNone},
+        {"adpcm_8_pairs_cut", [] { auto f = fixtures::fmt_adpcm(1, 256, 500, 8); f.b.erase(f.b.end() - 2, f.b.end()); return riff_wave({{"fmt ", f.b}, {"fact", kFact}, {"data", pcm_data(512)}}); }(), kNone},
         {"adpcm_align7", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 7, 2).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kNone},
         {"adpcm_align0", riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 0, 2).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kNone},
         {"adpcm_stereo_align14", riff_wave({{"fmt ", fixtures::fmt_adpcm(2, 14, 2).b}, {"fact", kFact}, {"data", pcm_data(512)}}), kNone},
@@ -259,6 +263,17 @@ TEST(WaveFormat, RecordsTheFieldsOfAStandardAdpcmFile) {
     EXPECT_EQ(record.fact_samples, 1000u);
     EXPECT_EQ(record.data_size, 1024u);
     EXPECT_EQ(record.data_offset, 12u + 8 + 50 + 8 + 4 + 8);
+
+    // A longer table keeps the pairs a block's index byte can name; the rest are passed over.
+    fixtures::write_bytes(root.host("long.wav"),
+                         riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 256, 500, 300).b}, {"fact", kFact}, {"data", pcm_data(512)}}));
+    skinner::File long_file(device_path("long.wav"), 0);
+    audio::WaveFormatADPCM long_record;
+    ASSERT_TRUE(audio::open_wave(long_record, long_file));
+    EXPECT_EQ(long_record.coefficient_count, 300);
+    ASSERT_EQ(long_record.coefficients.size(), 256u);
+    EXPECT_EQ(long_record.coefficients[255], (std::pair<int32_t, int32_t>{192, 64}));  // the seven over again: 255 % 7 = 3
+    EXPECT_EQ(long_record.data_offset, 12u + 8 + 16 + 6 + 4 * 300 + 8 + 4 + 8);
 }
 
 TEST(WaveFormat, RecordsTheFieldsOfAnExtensiblePcmFileAfterOtherChunks) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/audio/support/DecodeFixtures.h"
 #include "tests/audio/support/WaveBytes.h"
 
@@ -141,7 +143,7 @@ TEST(FileReaderADPCM, PositionsAreSampleFramesAndSeeksLandOnAnyOfThem) {
     // Seek then read gives what reading from the start gave there, to the sample.
     for (int frame : {0, 1, 1011, 1012, 7 * 1012 + 500, 33074}) {
         audio::FileReaderADPCM seeking(device_path("a.wav"));
-        audio::DecoderADPCM decoder;
+        audio::DecoderADPCM decoder(seeking.coefficients());
         seeking.connect(&decoder);
         seeking.seek(frame);
         auto tail = fixtures::samples_of(fixtures::pull_all(decoder, 500).bytes);
@@ -218,7 +220,7 @@ TEST(DecoderADPCM, ConvertsWholeBlocksAndRefusesImpossibleOnes) {
     coded.bits = 4;
     coded.sample_rate = 8000;
     coded.block_align = 16;
-    audio::DecoderADPCM decoder;
+    audio::DecoderADPCM decoder({audio::kStandardAdpcmCoefficients.begin(), audio::kStandardAdpcmCoefficients.end()});
     audio::AudioBlock pcm = decoder.convert(coded);
     ASSERT_EQ(pcm.frame_count(), 3 * 20);
     EXPECT_EQ(pcm.bits, 16);
@@ -270,4 +272,81 @@ TEST(FileReaderADPCM, BlocksAreTimedByWhatTheirAlignHolds) {
         EXPECT_TRUE(pulled.ended);
         EXPECT_EQ(pulled.bytes.size(), 40u * 500 * 2);
     }
+}
+
+namespace {
+
+// The body of a file's chunk named id (empty when there is none).
+std::vector<uint8_t> chunk_body(const std::vector<uint8_t>& file, const char (&id)[5]) {
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t{file[at + 7]} << 24;
+        const size_t end = std::min(file.size(), at + 8 + size);
+        if (std::equal(id, id + 4, file.begin() + static_cast<std::ptrdiff_t>(at))) {
+            return std::vector<uint8_t>(file.begin() + static_cast<std::ptrdiff_t>(at + 8), file.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        at = end + (size & 1);
+    }
+    return {};
+}
+
+using Pairs = std::vector<std::pair<int16_t, int16_t>>;
+const Pairs kStandard = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
+
+// An MS ADPCM file of sox's made again with the coefficient table given, each block's predictor
+// index mapped through remap (by the index sox chose).
+std::vector<uint8_t> with_table(const std::vector<uint8_t>& file, const Pairs& table, const std::vector<uint8_t>& remap) {
+    const std::vector<uint8_t> fmt = chunk_body(file, "fmt ");
+    std::vector<uint8_t> data = chunk_body(file, "data");
+    const int channels = fmt[2];
+    const size_t align = fmt[12] | fmt[13] << 8;
+    for (size_t block = 0; block + align <= data.size(); block += align) {
+        for (int ch = 0; ch < channels; ++ch) data[block + static_cast<size_t>(ch)] = remap[data[block + static_cast<size_t>(ch)]];
+    }
+    fixtures::Bytes body;
+    body.raw(std::vector<uint8_t>(fmt.begin(), fmt.begin() + 16)).u16(static_cast<uint16_t>(4 + 4 * table.size()));
+    body.u16(static_cast<uint16_t>(fmt[18] | fmt[19] << 8)).u16(static_cast<uint16_t>(table.size()));
+    for (const auto& [c1, c2] : table) body.u16(static_cast<uint16_t>(c1)).u16(static_cast<uint16_t>(c2));
+    return fixtures::riff_wave({{"fmt ", body.b}, {"fact", chunk_body(file, "fact")}, {"data", data}});
+}
+
+}  // namespace
+
+TEST(FileReaderADPCM, DecodesWithTheFilesOwnCoefficients) {
+    if (!fixtures::have_program("sox")) GTEST_SKIP() << "needs sox";
+    DeviceRoot root;
+    ASSERT_TRUE(make_source(root, "src.wav", 22050, 2));
+    ASSERT_TRUE(make_source(root, "src_m.wav", 11025, 1));
+    ASSERT_TRUE(fixtures::run_in(root, "sox src.wav -e ms-adpcm s.wav && sox src_m.wav -e ms-adpcm m.wav"));
+    const auto stereo = fixtures::read_bytes(root.host("s.wav"));
+    const auto mono = fixtures::read_bytes(root.host("m.wav"));
+    const Pairs reversed(kStandard.rbegin(), kStandard.rend());
+    Pairs longer = reversed;  // two more pairs, which the blocks of predictors 1 and 5 name instead
+    longer.push_back(kStandard[1]);
+    longer.push_back(kStandard[5]);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        // The standard pairs in another order, each block naming the pair it was coded with.
+        {"reversed.wav", with_table(stereo, reversed, {6, 5, 4, 3, 2, 1, 0})},
+        // Pairs of the file's own, which sox applies as they are.
+        {"own.wav", with_table(mono, {{300, -60}, {128, 0}, {480, -240}, {200, 40}, {256, -16}, {400, -180}, {350, -200}}, {0, 1, 2, 3, 4, 5, 6})},
+        {"nine.wav", with_table(stereo, longer, {6, 7, 4, 3, 2, 8, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        auto format = audio::AudioFormat::create_for_file(device_path(c.name));
+        ASSERT_NE(format, nullptr);
+        const auto ours = fixtures::samples_of(fixtures::pull_all(*format->get_source(), 4096).bytes);
+        const auto by_sox = reference(root, "sox", c.name);
+        // sox decodes the last block whole, past the samples the fact chunk counts.
+        ASSERT_GE(by_sox.size(), ours.size());
+        ASSERT_GT(ours.size(), 10000u);
+        EXPECT_EQ(fixtures::compare_samples(ours, by_sox).max_abs, 0);
+    }
+    // The blocks coded with the standard pairs, named by their place in the reordered table,
+    // decode as sox's own file does.
+    EXPECT_EQ(reference(root, "sox", "reversed.wav"), reference(root, "sox", "s.wav"));
+    EXPECT_EQ(reference(root, "sox", "nine.wav"), reference(root, "sox", "s.wav"));
 }
