@@ -10,15 +10,16 @@ namespace app {
 
 namespace {
 
-// What a typed name may not contain.
+// What a typed name may not contain: these, and the control characters, which the device's file
+// system refuses (a line end or a tab pasted with the name).
 constexpr std::u16string_view forbidden_characters = u":/\\><+*?";
+
+bool is_forbidden(char16_t c) { return c < u' ' || forbidden_characters.find(c) != std::u16string_view::npos; }
 
 // The title with each character the name check refuses turned into "_".
 std::u16string allowed_title(std::u16string_view title) {
     std::u16string out(title);
-    std::replace_if(
-        out.begin(), out.end(), [](char16_t c) { return forbidden_characters.find(c) != std::u16string_view::npos; },
-        u'_');
+    std::replace_if(out.begin(), out.end(), is_forbidden, u'_');
     return out;
 }
 
@@ -116,7 +117,7 @@ NameCheck check_typed_name(std::u16string_view folder, std::u16string_view name)
         host_bytes(name) + host_bytes(u".mp3") > host_name_byte_limit) {
         return NameCheck::Too_long_name;
     }
-    if (name.find_first_of(forbidden_characters) != std::u16string_view::npos) {
+    if (std::any_of(name.begin(), name.end(), is_forbidden)) {
         return NameCheck::Bad_name;
     }
     return NameCheck::Accepted;

@@ -77,6 +77,15 @@ bool map_path(LPCWSTR name, std::string& host) {
     return platform::host_path_of(name, host);
 }
 
+// For the calls that make or open a name: the device's file system takes no control character
+// in one, whatever the host would take.
+bool map_name(LPCWSTR name, std::string& host) {
+    if (name && std::any_of(name, name + std::char_traits<char16_t>::length(name), [](char16_t c) { return c < u' '; })) {
+        return fail(ERROR_INVALID_NAME);
+    }
+    return map_path(name, host);
+}
+
 // Whether a host path lies among the device's files; a path found on the disk may name the
 // root's folder as the host finds it, through the links on the way to it.
 bool in_device_files(const std::string& host) {
@@ -312,7 +321,7 @@ bool mask_matches(std::u16string_view mask, std::u16string_view name) {
 
 HANDLE create_replacement(LPCWSTR name) {
     std::string host;
-    if (!map_path(name, host)) {
+    if (!map_name(name, host)) {
         return INVALID_HANDLE_VALUE;
     }
     const std::string file = final_host_path(host);
@@ -361,7 +370,7 @@ std::vector<std::u16string> remove_partial_files(LPCWSTR folder) {
     }
     for (const std::string& path : remove_dead_partial_files(host, true)) {
         std::u16string device;
-        removed.push_back(device_path_of(path, device) ? device : utf16_from_utf8(path));
+        removed.push_back(device_path_of(path, device) ? device : utf16_from_host_name(path));
     }
     return removed;
 }
@@ -377,7 +386,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
         return INVALID_HANDLE_VALUE;
     }
     std::string host;
-    if (!map_path(name, host)) {
+    if (!map_name(name, host)) {
         return INVALID_HANDLE_VALUE;
     }
     int access_flags = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
@@ -593,7 +602,7 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
     }
     std::string from;
     std::string to;
-    if (!map_path(existing, from) || !map_path(new_name, to)) {
+    if (!map_name(existing, from) || !map_name(new_name, to)) {
         return FALSE;
     }
     struct stat info;
@@ -625,7 +634,7 @@ BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES* security) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     std::string host;
-    if (!map_path(name, host)) {
+    if (!map_name(name, host)) {
         return FALSE;
     }
     if (mkdir(host.c_str(), 0777) != 0) {

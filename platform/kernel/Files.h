@@ -2,7 +2,10 @@
 // Files and folders: CreateFileW, ReadFile, WriteFile, SetFilePointer, GetFileSize,
 // FlushFileBuffers, DeleteFileW, MoveFileExW, CreateDirectoryW, GetDiskFreeSpaceExW and the directory
 // search FindFirstFileW / FindNextFileW / FindClose. Paths are device paths
-// (platform/kernel/DevicePath.h). File handles close with CloseHandle.
+// (platform/kernel/DevicePath.h). File handles close with CloseHandle. As the device's file
+// system, every call that makes or opens a name (CreateFileW, create_replacement, MoveFileExW at
+// either end, CreateDirectoryW) refuses a path holding a control character (below U+0020) with
+// ERROR_INVALID_NAME, whatever the host would take.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -54,7 +54,7 @@ TEST_F(FormSaveTest, NamesAreCheckedInOrderAndARejectedOneEndsWithAnEmptyName) {
         {std::u16string(room, u'?'), u"Too_long_name"},         // length goes before characters
         {u"my tone.v2", nullptr},
     };
-    for (char16_t bad : std::u16string(u":/\\><+*?")) cases.push_back({std::u16string(u"ring") + bad, u"Bad_name"});
+    for (char16_t bad : std::u16string(u":/\\><+*?\t\n\r\x01")) cases.push_back({std::u16string(u"ring") + bad + u"tone", u"Bad_name"});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed.begin(), c.typed.begin() + std::min<size_t>(c.typed.size(), 12)));
         auto form = make_form();

@@ -60,6 +60,7 @@ TEST_F(RingtoneNameTest, ProposalHoldsNoCharacterItsOwnCheckRefuses) {
         {u"rock+roll", u"rock_roll_001"}, {u"a:b", u"a_b_001"},   {u"a/b", u"a_b_001"},
         {u"a\\b", u"a_b_001"},            {u"a>b", u"a_b_001"},   {u"a<b", u"a_b_001"},
         {u"a*b", u"a_b_001"},             {u"why?", u"why__001"}, {u"?:/\\><+*", u"_________001"},
+        {u"a\tb", u"a_b_001"},            {u"a\nb", u"a_b_001"},
         // A byte of the source's name that is not UTF-8 shows as U+FFFD, and is saved so.
         {u"a\xDCFF", u"a\uFFFD_001"},
     };
@@ -167,6 +168,14 @@ TEST_F(RingtoneNameTest, TypedNamesAreCheckedInOrder) {
         {u"a+b", NameCheck::Bad_name},
         {u"a*b", NameCheck::Bad_name},
         {u"why?", NameCheck::Bad_name},
+        // Pasted with a line end or a tab, or any other control character: the device's file
+        // system takes none.
+        {u"ring\ntone", NameCheck::Bad_name},
+        {u"ring\ttone", NameCheck::Bad_name},
+        {u"tone\r\n", NameCheck::Bad_name},
+        {u"\x01tone", NameCheck::Bad_name},
+        {u"tone\x1f", NameCheck::Bad_name},
+        {u"tone\x7f", NameCheck::Accepted},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(check_typed_name(rings, c.name), c.expected) << testing::PrintToString(c.name);

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/device/DeviceProfile.h"
+#include "platform/kernel/Unicode.h"
 #include "tests/fixtures/BoundSocket.h"
 #include "tests/fixtures/DeviceRoot.h"
 
@@ -502,6 +505,74 @@ TEST(KernelFiles, PartialFilesOfWritersThatAreGoneAreRemoved) {
     EXPECT_TRUE(platform::commit_replacement(living));
     CloseHandle(living);
     EXPECT_TRUE(platform::remove_partial_files(u"\\Missing").empty());
+}
+
+// The device's file system takes no control character in a name: every call that makes or opens
+// a name refuses one (a newline or a tab pasted into a name, a folder so named on the host), and
+// nothing is made.
+TEST(KernelFiles, NamesWithControlCharactersAreRefused) {
+    DeviceRoot box;
+    fixtures::write_file(box.host("ok.mp3"), "ok");
+    fixtures::write_file(box.host("a\nb.mp3"), "host");
+    fixtures::write_file(box.host("Tab\tFolder/c.mp3"), "host");
+    const std::set<std::string> before = fixtures::names_in(box.path());
+    const char16_t* const names[] = {u"\\a\nb.mp3", u"\\tab\there.mp3", u"\\\x01.mp3", u"\\end\x1f",
+                                     u"\\Tab\tFolder\\c.mp3", u"\\New\rFolder"};
+    for (const char16_t* name : names) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(name)));
+        for (DWORD creation : {DWORD{CREATE_ALWAYS}, DWORD{OPEN_ALWAYS}, DWORD{OPEN_EXISTING}}) {
+            for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
+                HANDLE h = open_file(name, access, creation);
+                EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+                EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+                if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            }
+        }
+        HANDLE partial = platform::create_replacement(name);
+        EXPECT_EQ(partial, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+        if (partial != INVALID_HANDLE_VALUE) CloseHandle(partial);
+        EXPECT_FALSE(CreateDirectoryW(name, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+        EXPECT_FALSE(MoveFileExW(u"\\ok.mp3", name, MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+        EXPECT_FALSE(MoveFileExW(name, u"\\moved.mp3", MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    }
+    EXPECT_EQ(fixtures::names_in(box.path()), before);
+    EXPECT_EQ(fixtures::read_file(box.host("ok.mp3")), "ok");
+    EXPECT_EQ(fixtures::read_file(box.host("a\nb.mp3")), "host");
+    // Names next to them still open: a space, DEL and a character beyond ASCII are no control.
+    for (const char16_t* name : {u"\\a b.mp3", u"\\a\x7f.mp3", u"\\caf\u00e9.mp3"}) {
+        HANDLE h = open_file(name, GENERIC_WRITE, CREATE_ALWAYS);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE) << testing::PrintToString(std::u16string(name));
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+}
+
+// A partial file removed where the device root's own path does not reach it (the root named
+// through a link, the file found through the real folders) is told by its host name, every byte
+// of it kept.
+TEST(KernelFiles, PartialFilesRemovedOutsideTheRootsPathKeepTheirHostNames) {
+    DeviceRoot box;
+    const std::string real = std::filesystem::canonical(box.path()).string();
+    const std::string linked_root = box.host("../" + std::filesystem::path(real).filename().string() + "-link");
+    std::filesystem::create_symlink(real, linked_root);
+    setenv("VANTREL_ROOT", linked_root.c_str(), 1);
+    platform::reload_device_profile();
+    fixtures::write_file(real + "/Music/caf\xE9\xFF/song.mp3", "song");
+    fixtures::write_file(real + "/Music/caf\xE9\xFF/.vantrel-part-dead03", "half");
+    std::filesystem::create_directories(real + "/Rings");
+    std::filesystem::create_symlink("../Music/caf\xE9\xFF/song.mp3", real + "/Rings/song.mp3");
+    const std::vector<std::u16string> removed = platform::remove_partial_files(u"\\Rings");
+    setenv("VANTREL_ROOT", box.path().c_str(), 1);
+    platform::reload_device_profile();
+    std::filesystem::remove(linked_root);
+    ASSERT_EQ(removed.size(), 1u);
+    std::string name;
+    ASSERT_TRUE(platform::host_name_from_utf16(removed[0], name)) << testing::PrintToString(removed[0]);
+    EXPECT_EQ(name, real + "/Music/caf\xE9\xFF/.vantrel-part-dead03");
+    EXPECT_FALSE(std::filesystem::exists(real + "/Music/caf\xE9\xFF/.vantrel-part-dead03"));
 }
 
 TEST(KernelFiles, AWriteBeyondTheRoomPutsInWhatFitsAndFails) {
