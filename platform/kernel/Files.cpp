@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ DWORD error_of_errno(int error) {
         return ERROR_DIR_NOT_EMPTY;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
         return ERROR_DISK_FULL;
     case EMFILE:
     case ENFILE:
@@ -101,6 +103,24 @@ bool in_device_files(const std::string& host) {
     const std::string real_root = std::filesystem::canonical(root, error).string();
     return !error && host.size() > real_root.size() && host.compare(0, real_root.size(), real_root) == 0 &&
            host[real_root.size()] == '/';
+}
+
+void on_file_size_signal(int) {}
+
+// A write past the host's file-size limit (ulimit -f) sends SIGXFSZ, which would end the process:
+// caught, the write fails with EFBIG, as on a full disk. Caught rather than ignored, so that the
+// programs started from here begin with the host's own disposition; asked at every open that may
+// write, so that it holds however the process was started.
+void catch_file_size_signal() {
+    struct sigaction current{};
+    if (sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction action{};
+    action.sa_handler = on_file_size_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 FILETIME filetime_of(const struct timespec& t) {
@@ -333,6 +353,7 @@ HANDLE create_replacement(LPCWSTR name) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    catch_file_size_signal();
     auto replacement = std::make_unique<HostFileReplacement>();
     struct stat info;
     if (!replacement->open(file) || fstat(replacement->fd(), &info) != 0) {
@@ -399,6 +420,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
     if (stat(host.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || ((access & GENERIC_WRITE) && !(info.st_mode & S_IWUSR)))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
+    }
+    if (access & GENERIC_WRITE) {
+        catch_file_size_signal();
     }
     bool existed = false;
     // Non-blocking, in case something else took the name in between; the type is checked again.
@@ -489,7 +513,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD to_write, LPDWORD written, OVE
             if (written) {
                 *written = done;
             }
-            return fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+            return fail(n < 0 && error_of_errno(errno) == ERROR_DISK_FULL ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
         }
         done += static_cast<DWORD>(n);
     }

@@ -4,8 +4,11 @@
 // conversion of the selection into the ringtone folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -244,6 +247,31 @@ TEST_F(SaveFlowTest, OutcomesOfTheConversion) {
             EXPECT_EQ(decoded.channels, 1);
         }
     }
+}
+
+// Under a file-size limit (ulimit -f) the save fails as on a full disk: the report, the old
+// ringtone kept, no partial file, and the program goes on. In a child process, with the signal
+// the limit sends as the host starts a program.
+TEST_F(SaveFlowTest, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    select_clip(u"a.wav");
+    convert_with("tone");
+    fixtures::write_file(rings("a_001.mp3"), "old");
+    auto save_under_the_limit = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4000;  // the tone's two seconds take more
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Dialogs dialogs{.naming = Dialogs::type, .typed = u"a_001"};
+        EXPECT_EQ(save(dialogs), u"");
+        EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{text(u"Can't_make_ringtone")});
+        EXPECT_EQ(fixtures::read_file(rings("a_001.mp3")), "old");
+        EXPECT_EQ(fixtures::names_in(rings("")), std::set<std::string>{"a_001.mp3"});
+        std::fprintf(stderr, "went on\n");
+        std::_Exit(HasFailure() ? 1 : 0);
+    };
+    EXPECT_EXIT(save_under_the_limit(), ::testing::ExitedWithCode(0), "went on");
 }
 
 // A name the host takes is saved whatever its script, and a ringtone that is a symbolic link

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <filesystem>
@@ -593,6 +596,39 @@ TEST(KernelFiles, AWriteBeyondTheRoomPutsInWhatFitsAndFails) {
     EXPECT_TRUE(WriteFile(h, "j", 1, &n, nullptr));
     CloseHandle(h);
     EXPECT_EQ(fixtures::read_file(box.host("full.bin")), "abcdefj");
+}
+
+// Under a file-size limit (ulimit -f) a write past it fails as on a full disk, and the process
+// goes on: a replacement's partial file is then dropped and the replaced file kept. In a child
+// process, with the signal the limit sends as the host starts a program.
+TEST(KernelFiles, AWritePastTheFileSizeLimitFailsAsOnAFullDisk) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DeviceRoot box;
+    fixtures::write_file(box.host("Rings/old.mp3"), "old");
+    auto write_past_the_limit = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const std::string bytes(3000, 'x');
+        for (bool replacing : {true, false}) {
+            SCOPED_TRACE(replacing ? "a replacement" : "a file opened for writing");
+            HANDLE h = replacing ? platform::create_replacement(u"\\Rings\\old.mp3")
+                                 : open_file(u"\\Rings\\plain.bin", GENERIC_WRITE, CREATE_ALWAYS);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            DWORD n = 0;
+            EXPECT_FALSE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr));
+            EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+            EXPECT_EQ(n, 1000u);
+            CloseHandle(h);
+        }
+        EXPECT_EQ(fixtures::read_file(box.host("Rings/old.mp3")), "old");
+        EXPECT_EQ(fixtures::names_in(box.host("Rings")), (std::set<std::string>{"old.mp3", "plain.bin"}));
+        std::fprintf(stderr, "went on\n");
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    };
+    EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "went on");
 }
 
 TEST(KernelFiles, DiskSpaceOfTheRootAndOfAMissingFolder) {
