@@ -100,6 +100,11 @@ int Mp3FrameTable::frame_containing(uint32_t position) const {
     return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), position) - starts_.begin()) - 1;
 }
 
+int Mp3FrameTable::frame_starting_at(uint32_t position) const {
+    const int frame = frame_at_or_after(position);
+    return frame < frame_count() && starts_[static_cast<size_t>(frame)] == position ? frame : -1;
+}
+
 double Mp3FrameTable::duration() const { return sample_rate_ == 0 ? 0.0 : static_cast<double>(samples_) / sample_rate_; }
 
 double Mp3FrameTable::seconds_at(uint32_t position) const {

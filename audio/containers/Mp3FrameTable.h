@@ -29,6 +29,8 @@ public:
     int frame_at_or_after(uint32_t position) const;
     // The frame that position lies in; -1 before the first, frame_count() after the last.
     int frame_containing(uint32_t position) const;
+    // The frame that starts at position; -1 when none does.
+    int frame_starting_at(uint32_t position) const;
     uint32_t audio_bytes() const { return empty() ? 0 : end_ - starts_.front(); }
 
     // Seconds of audio before position (0 before the audio, the length after it).

@@ -50,8 +50,14 @@ AudioBlock DecoderMP3::convert(const AudioBlock& coded) {
     int written = 0;
     int result = mp3_decoder_decode(state_, coded_.data(), static_cast<int>(coded_.size()), out.buffer.data(),
                                     out_size, consumed, written, 16);
-    if (result != 0) {
+    if (result != 0 && state_ == nullptr) {
         return AudioBlock();
+    }
+    if (result != 0) {
+        // A frame that cannot be decoded still lasts its time: the frames after it keep their
+        // place on the timeline the reader counts.
+        out.buffer.fill(0);
+        written = out_size;
     }
     out.buffer = skinner::SharedBuffer(out.buffer, 0, static_cast<uint32_t>(written));
     out.channels = info.channels;

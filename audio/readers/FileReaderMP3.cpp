@@ -246,13 +246,22 @@ bool FileReaderMP3::confirmed_at_index(const Mp3FrameInfo& info) const {
     return follows_frame_of(buffer_ + next, first_);
 }
 
+bool FileReaderMP3::counted_at_index(const Mp3FrameInfo& info) const {
+    if (!table_.empty()) {
+        // A header the table left out lies in damaged data or starts a frame cut short: it would
+        // add time that the file's timeline does not have.
+        return table_.frame_starting_at(position()) >= 0;
+    }
+    return !confirm_sync_ || confirmed_at_index(info);
+}
+
 bool FileReaderMP3::next_frame(Mp3FrameInfo& info) {
     while (open_ && !reached_end()) {
         read_more();
         if (sync()) {
             Mp3FrameInfo found;
             parse_mp3_frame_header(buffer_ + index_, found);
-            if (same_stream(found) && (!confirm_sync_ || confirmed_at_index(found))) {
+            if (same_stream(found) && counted_at_index(found)) {
                 confirm_sync_ = false;
                 read_more();
                 info = found;
@@ -373,22 +382,30 @@ void FileReaderMP3::read(AudioBlock& out, int) {
         // The encoder's header is no audio.
         index_ += std::min<uint32_t>(fill_ - index_, static_cast<uint32_t>(info.frame_length));
     }
-    uint32_t available = fill_ - index_;
-    uint32_t take = std::min<uint32_t>(available, kLookAhead);
-    out.buffer = skinner::SharedBuffer(take, buffer_ + index_);
+    const uint32_t available = fill_ - index_;
     const uint32_t start = position();
-    const uint32_t end = start + static_cast<uint32_t>(info.frame_length);
+    const uint32_t length = std::min<uint32_t>(available, static_cast<uint32_t>(info.frame_length));
+    // A frame of the table reaches to the next one, over any stray bytes between them.
+    const int frame = table_.frame_starting_at(start);
+    const uint32_t span = frame >= 0 ? table_.start_of(frame + 1) - start : length;
+    // The decoder finds how much of this frame's data the next frame takes in the next header:
+    // it must follow the frame directly, or the bits the next frame takes from this one are lost.
+    const uint32_t next = span > length && uint64_t{span} + 4 <= available ? span : length;
+    const uint32_t tail = std::min<uint32_t>(available - next, kLookAhead - std::min<uint32_t>(kLookAhead, length));
+    out.buffer = skinner::SharedBuffer(length + tail);
+    std::memcpy(out.buffer.data(), buffer_ + index_, length);
+    std::memcpy(out.buffer.data() + length, buffer_ + index_ + next, tail);
+    const uint32_t end = start + std::max(span, length);
     if (start < seek_target_) {
         // Bytes stand for the frame's samples evenly, as in the times of the frame table.
-        out.drop_frames = end <= seek_target_
-                              ? info.samples_per_frame
-                              : static_cast<int>(std::lround(static_cast<double>(seek_target_ - start) *
-                                                             info.samples_per_frame / info.frame_length));
+        out.drop_frames = end <= seek_target_ ? info.samples_per_frame
+                                              : static_cast<int>(std::lround(static_cast<double>(seek_target_ - start) *
+                                                                             info.samples_per_frame / (end - start)));
     }
     if (end > seek_target_) {
         seek_target_ = 0;
     }
-    index_ += std::min<uint32_t>(available, static_cast<uint32_t>(info.frame_length));
+    index_ += std::min(available, end - start);
 }
 
 bool FileReaderMP3::is_open() {

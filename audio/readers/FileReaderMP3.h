@@ -24,8 +24,9 @@ public:
     explicit FileReaderMP3(const std::u16string& path);
     ~FileReaderMP3() override;
 
-    // One MPEG frame (from its header, up to 2000 bytes); frames is ignored. After a seek the
-    // frames just before the target come first, their samples before it marked to be dropped.
+    // One MPEG frame (from its header, up to 2000 bytes, the next frame's bytes following it
+    // whatever lay between them); frames is ignored. After a seek the frames just before the
+    // target come first, their samples before it marked to be dropped.
     void read(AudioBlock& out, int frames) override;
 
     bool is_open() override;
@@ -63,6 +64,9 @@ private:
     bool next_frame(Mp3FrameInfo& info);
     // A header followed by another of the stream (or by the end of the data).
     bool confirmed_at_index(const Mp3FrameInfo& info) const;
+    // A header at the index that starts a frame of the stream: one the table holds, or without a
+    // table one confirmed where a seek asks for it.
+    bool counted_at_index(const Mp3FrameInfo& info) const;
     bool same_stream(const Mp3FrameInfo& info) const;
     bool reached_end() const;
     uint32_t position() const { return bytes_read_ - fill_ + index_; }

@@ -12,6 +12,8 @@ Mp3DecoderState* mp3_decoder_create() {
     mad_stream_init(&state->stream);
     mad_frame_init(&state->frame);
     mad_synth_init(&state->synth);
+    // A wrong CRC word alone does not make a frame's audio wrong; other decoders play it too.
+    mad_stream_options(&state->stream, MAD_OPTION_IGNORECRC);
     return state;
 }
 

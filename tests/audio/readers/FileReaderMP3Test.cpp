@@ -17,6 +17,8 @@
 #include "audio/readers/DecoderMP3.h"
 #include "audio/pipeline/PcmSamples.h"
 #include "audio/conversion/SpanConverter.h"
+#include "tests/audio/support/DamagedMp3.h"
+#include "tests/audio/support/DecodeFixtures.h"
 #include "tests/audio/support/WaveBytes.h"
 #include "tests/audio/support/WithinSeconds.h"
 #include "tests/fixtures/AudioFixtures.h"
@@ -762,5 +764,95 @@ TEST(FileReaderMP3, FramesAmongZerosAreTimedByReadingTheFileOnce) {
         ASSERT_TRUE(reader.is_open());
         EXPECT_LE(fixtures::bytes_read_by_process() - before, static_cast<uint64_t>(c.size) + (1 << 20));
         EXPECT_DOUBLE_EQ(reader.get_duration(), c.seconds);
+    }
+}
+
+namespace {
+
+// A stream made with a CRC word in every frame (a sweep, so that each stretch of it lies in one
+// place only), and copies damaged as the frames' audio data is not: wrong CRC words in frames
+// 5 to 49, stray bytes after every tenth frame. ffmpeg reads the first two whole.
+struct DamagedCase {
+    const char* name;
+    bool whole_for_ffmpeg;
+};
+const DamagedCase kDamaged[] = {{"crc.mp3", true}, {"zeros.mp3", true}, {"text.mp3", false}};
+
+void make_damaged_files(const fixtures::DeviceRoot& root) {
+    ASSERT_TRUE(fixtures::make_mp3(root.host("clean.mp3"),
+                                   {.tone = {4.0, 44100, 2, 16, 300, 3000, 0.5}, .kbps = 128, .extra_lame_options = "-p"}));
+    const std::vector<uint8_t> clean = fixtures::read_bytes(root.host("clean.mp3"));
+    std::vector<uint8_t> crc = clean;
+    ASSERT_TRUE(fixtures::with_wrong_crc_words(crc, 5, 49));
+    fixtures::write_bytes(root.host("crc.mp3"), crc);
+    const std::vector<uint8_t> zeros = fixtures::with_stray_bytes(clean, 10, {0, 0, 0, 0, 0});
+    const std::vector<uint8_t> text = fixtures::with_stray_bytes(clean, 10, {'J', 'U', 'N', 'K', '!'});
+    ASSERT_GT(zeros.size(), clean.size() + 10 * 5);
+    fixtures::write_bytes(root.host("zeros.mp3"), zeros);
+    fixtures::write_bytes(root.host("text.mp3"), text);
+}
+
+}  // namespace
+
+TEST(FileReaderMP3, DamagedFramesGiveTheCleanStreamsSamples) {
+    // What the preview pulls through the decode node, from the start and after a seek: every
+    // frame's samples, as the undamaged stream gives them.
+    fixtures::DeviceRoot root;
+    ASSERT_NO_FATAL_FAILURE(make_damaged_files(root));
+    auto pull_from = [](const std::string& name, double seconds, double& duration) {
+        std::unique_ptr<audio::AudioFormat> format = audio::AudioFormat::create_for_file(fixtures::device_path(name));
+        if (format == nullptr) {
+            ADD_FAILURE() << name;
+            return fixtures::Pulled();
+        }
+        duration = format->get_reader()->get_duration();
+        format->get_reader()->set_time(seconds);
+        return fixtures::pull_all(*format->get_source(), 4096);
+    };
+    for (const double seconds : {0.0, 1.0, 2.3}) {
+        double clean_duration = 0;
+        const fixtures::Pulled clean = pull_from("clean.mp3", seconds, clean_duration);
+        for (const DamagedCase& c : kDamaged) {
+            SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(seconds) + " s");
+            double duration = 0;
+            const fixtures::Pulled damaged = pull_from(c.name, seconds, duration);
+            EXPECT_DOUBLE_EQ(duration, clean_duration);
+            EXPECT_TRUE(damaged.ended);
+            EXPECT_EQ(damaged.bytes.size(), clean.bytes.size());
+            EXPECT_TRUE(damaged.bytes == clean.bytes);
+        }
+    }
+}
+
+TEST(FileReaderMP3, ASpanOfADamagedStreamIsWholeAndWhereFfmpegHasIt) {
+    fixtures::DeviceRoot root;
+    ASSERT_NO_FATAL_FAILURE(make_damaged_files(root));
+    // Decoded at a low rate, so that a window is soon found; the sweep stays below its half.
+    constexpr int kRate = 11025;
+    constexpr double kStart = 0.5;
+    constexpr double kFinish = 2.5;
+    for (const DamagedCase& c : kDamaged) {
+        SCOPED_TRACE(c.name);
+        // ffmpeg loses the frame after stray bytes that are not zeros; the clean stream is what it
+        // holds there.
+        const std::vector<float> heard = fixtures::decode_mono(root.host(c.whole_for_ffmpeg ? c.name : "clean.mp3"), kRate);
+        ASSERT_GT(heard.size(), static_cast<size_t>(3.9 * kRate));
+        audio::SpanConverter converter(fixtures::device_path(c.name), fixtures::device_path("span.mp3"));
+        converter.set_span_seconds(kStart, kFinish);
+        ASSERT_EQ(converter.convert(), audio::ConversionResult::done);
+        EXPECT_EQ(converter.get_frames_encoded(), 2 * 44100);
+        const std::vector<float> ring = fixtures::decode_mono(root.host("span.mp3"), kRate);
+        // The opening, amid the wrong CRC words, and after them and several runs of stray bytes.
+        for (const double at : {0.0, 0.5, 1.7}) {
+            SCOPED_TRACE(at);
+            const auto from = static_cast<size_t>(at * kRate);
+            ASSERT_GE(ring.size(), from + kRate / 5);
+            const std::vector<float> window(ring.begin() + static_cast<std::ptrdiff_t>(from),
+                                            ring.begin() + static_cast<std::ptrdiff_t>(from + kRate / 5));
+            double score = 0;
+            const long found = fixtures::find_audio(heard, window, 0, 4 * kRate, &score);
+            EXPECT_NEAR(static_cast<double>(found) / kRate, kStart + at, 0.002);
+            EXPECT_GT(score, 0.95);
+        }
     }
 }

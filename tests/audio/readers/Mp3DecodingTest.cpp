@@ -8,7 +8,9 @@
 
 #include "audio/readers/DecoderMP3.h"
 #include "audio/containers/Mp3FrameHeader.h"
+#include "tests/audio/support/DamagedMp3.h"
 #include "tests/fixtures/AudioFixtures.h"
+#include "tests/fixtures/TempDir.h"
 
 using audio::round_sample;
 
@@ -170,28 +172,57 @@ TEST(DecoderMP3, DecodesEveryFrameLikeAnIndependentDecoder) {
     }
 }
 
-TEST(DecoderMP3, DamagedFrameIsSkippedAndNextDecodes) {
+TEST(DecoderMP3, EveryFrameWithAHeaderLastsItsTime) {
     fixtures::TempDir dir;
-    std::string path = dir.file("mono22.mp3");
-    ASSERT_TRUE(fixtures::make_mp3(path, {.tone = {.seconds = 1.0, .sample_rate = 22050}, .kbps = 32}));
-    std::vector<audio::AudioBlock> frames = cut_frames(fixtures::read_bytes(path), 0);
-    ASSERT_GT(frames.size(), 12u);
-    frames[4].buffer.data()[0] = 0x12;  // no header at the start of this block
+    const std::string path = dir.file("protected.mp3");
+    ASSERT_TRUE(fixtures::make_mp3(path, {.tone = {.seconds = 1.0, .frequency = 300, .sweep_to = 3000}, .kbps = 64,
+                                          .extra_lame_options = "-p"}));
+    const std::vector<uint8_t> clean = fixtures::read_bytes(path);
+    std::vector<uint8_t> wrong_crc = clean;
+    ASSERT_TRUE(fixtures::with_wrong_crc_words(wrong_crc, 3, 20));
+    const std::vector<audio::AudioBlock> frames = cut_frames(clean, 0);
+    ASSERT_GT(frames.size(), 30u);
+    constexpr uint32_t kFrameBytes = 1152 * 2;  // mono
+
+    // A wrong CRC word alone changes nothing of the audio.
+    {
+        audio::DecoderMP3 clean_decoder;
+        audio::DecoderMP3 crc_decoder;
+        int clean_decoded = 0;
+        int crc_decoded = 0;
+        audio::AudioBlock last;
+        const std::vector<int16_t> expected = decode_all(clean_decoder, frames, clean_decoded, last);
+        EXPECT_TRUE(decode_all(crc_decoder, cut_frames(wrong_crc, 0), crc_decoded, last) == expected);
+        EXPECT_EQ(crc_decoded, clean_decoded);
+    }
+
+    // A frame that takes bits from frames this decoder never saw cannot be decoded: it is silence
+    // of its length, and the frames after it keep theirs.
+    const std::vector<int16_t> layer3_main_data_begin = [&] {
+        std::vector<int16_t> begins;
+        for (const audio::AudioBlock& frame : frames) {
+            // Nine bits after the header and the CRC word.
+            begins.push_back(static_cast<int16_t>(frame.const_data()[6] << 1 | frame.const_data()[7] >> 7));
+        }
+        return begins;
+    }();
+    size_t borrowing = 10;
+    while (borrowing < frames.size() && layer3_main_data_begin[borrowing] == 0) {
+        ++borrowing;
+    }
+    ASSERT_LT(borrowing + 5, frames.size());
     audio::DecoderMP3 decoder;
-    std::vector<uint32_t> lengths;
-    for (const audio::AudioBlock& frame : frames) {
-        lengths.push_back(decoder.convert(frame).length());
+    audio::AudioBlock silent = decoder.convert(frames[borrowing]);
+    ASSERT_EQ(silent.length(), kFrameBytes);
+    EXPECT_EQ(silent.channels, 1);
+    EXPECT_EQ(silent.sample_rate, 44100);
+    EXPECT_TRUE(std::all_of(silent.const_data(), silent.const_data() + silent.length(), [](uint8_t b) { return b == 0; }));
+    for (size_t i = borrowing + 1; i < frames.size(); ++i) {
+        EXPECT_EQ(decoder.convert(frames[i]).length(), kFrameBytes) << i;
     }
-    EXPECT_EQ(lengths[4], 0u);
-    // The next frames may lean on the skipped one's bits; then decoding goes on as before.
-    for (size_t i = 8; i < lengths.size(); ++i) {
-        EXPECT_EQ(lengths[i], 1152u) << i;  // 576 mono samples
-    }
-    // A fresh state after a reset decodes again once the bit reservoir has refilled.
-    decoder.reset();
-    int decoded = 0;
-    for (size_t i = 6; i < frames.size(); ++i) {
-        decoded += decoder.convert(frames[i]).length() == 1152u;
-    }
-    EXPECT_GE(decoded, static_cast<int>(frames.size()) - 6 - 3);
+
+    // A block without a header at its start has no length to keep.
+    audio::AudioBlock headless = frames[5];
+    headless.buffer.data()[0] = 0x12;
+    EXPECT_TRUE(decoder.convert(headless).empty());
 }
