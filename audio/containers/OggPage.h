@@ -31,6 +31,19 @@ private:
     ogg_sync_state sync_;
 };
 
+// Puts the file back where it was when the scope ends: the decoder reads the same File.
+class PositionKeeper {
+public:
+    explicit PositionKeeper(skinner::File& file) : file_(file), position_(file.position()) {}
+    ~PositionKeeper() { file_.seek(position_); }
+    PositionKeeper(const PositionKeeper&) = delete;
+    PositionKeeper& operator=(const PositionKeeper&) = delete;
+
+private:
+    skinner::File& file_;
+    uint32_t position_;
+};
+
 class OggPacketStream {
 public:
     explicit OggPacketStream(int serial);

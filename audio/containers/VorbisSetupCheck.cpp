@@ -328,18 +328,6 @@ std::optional<int> last_page_serial(skinner::File& file, uint32_t begin, uint32_
     return std::nullopt;
 }
 
-class PositionKeeper {
-public:
-    explicit PositionKeeper(skinner::File& file) : file_(file), position_(file.position()) {}
-    ~PositionKeeper() { file_.seek(position_); }
-    PositionKeeper(const PositionKeeper&) = delete;
-    PositionKeeper& operator=(const PositionKeeper&) = delete;
-
-private:
-    skinner::File& file_;
-    uint32_t position_;
-};
-
 }  // namespace
 
 bool vorbis_codebooks_sound(std::span<const uint8_t> setup_packet) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -724,4 +725,85 @@ TEST(FileReaderVorbis, TheFuzzHarnessTakesTheLongestLength) {
             std::_Exit(furthest == INT_MAX ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A stream may begin anywhere on its granule timeline (a capture cut from a live stream), or
+// have its first samples trimmed by the granule position of its first audio page. Either way its
+// positions run from the first sample the decoder hands out, as the format's own decoder counts
+// them, and a seek lands where reading from the start gets to.
+TEST(FileReaderVorbis, PositionsRunFromTheFirstSampleWhereverTheGranulesStart) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    // Noise takes several pages, so seeks land on pages along the stream.
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 22050 -c 1 -b 16 src.wav synth 3 sine 220-2000 whitenoise vol 0.7 && "
+                                       "oggenc -Q -q 4 -s 7 -o v.ogg src.wav"));
+    const auto good = fixtures::read_bytes(root.host("v.ogg"));
+    const std::vector<size_t> pages = page_offsets(good);
+    ASSERT_GE(pages.size(), 6u);
+    auto granule_of = [&](size_t page) {
+        int64_t granule = 0;
+        for (int b = 0; b < 8; ++b) granule |= int64_t{good[pages[page] + kGranuleAt + static_cast<size_t>(b)]} << (8 * b);
+        return granule;
+    };
+    // The first audio page follows the two of the headers.
+    const int64_t first_granule = granule_of(2);
+    ASSERT_GT(first_granule, 1000);
+    audio::FileReaderVorbis original(device_path("v.ogg"));
+    const std::vector<int16_t> all = fixtures::samples_of(fixtures::pull_all(original, 4096).bytes);
+    ASSERT_EQ(all.size(), 66150u);
+    struct Case {
+        const char* name;
+        int64_t shift;
+    } cases[] = {
+        {"from_100000.ogg", 100000 - first_granule},  // its first page ends at granule 100,000
+        {"from_far.ogg", int64_t{1} << 40},
+        // The first page's granule position is 1000 frames short of its packets: the decoders
+        // drop what they still hold of them when they come to it.
+        {"trimmed.ogg", -1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), fixtures::with_granules_shifted(good, c.shift));
+        const std::vector<int16_t> theirs = oggdec_samples(root, c.name);
+        audio::FileReaderVorbis reader(device_path(c.name));
+        ASSERT_TRUE(reader.is_open());
+        EXPECT_EQ(reader.get_position(), 0);
+        EXPECT_EQ(reader.get_length(), static_cast<int>(theirs.size()));
+        const std::vector<int16_t> ours = fixtures::samples_of(fixtures::pull_all(reader, 4096).bytes);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_LE(fixtures::compare_samples(ours, theirs).max_abs, 4);
+        EXPECT_EQ(reader.get_position(), reader.get_length());
+        if (c.shift > 0) {
+            // The same packets as the file they came from, the same samples.
+            EXPECT_DOUBLE_EQ(reader.get_duration(), 3.0);
+            EXPECT_EQ(ours, all);
+        }
+        int wrong = 0;
+        for (int frame = 0; frame < reader.get_length(); frame += 1499) {
+            reader.seek(frame);
+            const bool landed = reader.get_position() == frame;
+            std::vector<int16_t> got;
+            audio::AudioBlock block;
+            while (got.size() < 600 && (reader.read(block, static_cast<int>(600 - got.size())), !block.empty())) {
+                const auto more = fixtures::samples_of(std::vector<uint8_t>(block.const_data(), block.const_data() + block.length()));
+                got.insert(got.end(), more.begin(), more.end());
+            }
+            const size_t n = std::min<size_t>(600, ours.size() - static_cast<size_t>(frame));
+            if (!landed || got.size() != n || !std::equal(got.begin(), got.end(), ours.begin() + frame)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "of 45 seeks landed elsewhere";
+        // Spans convert to their own length: one that starts just before a page ends (its seek
+        // decodes across the page's granule position), and others along the file.
+        const int before_page_end = static_cast<int>(granule_of(3)) - 50;
+        struct Span {
+            int start, finish;
+        } spans[] = {{0, 33075}, {33075, 55125}, {before_page_end, before_page_end + 22050}, {44100, 63945}};
+        for (const Span& span : spans) {
+            audio::SpanConverter converter(device_path(c.name), device_path("span.mp3"));
+            ASSERT_TRUE(converter.has_source());
+            converter.set_span(span.start, span.finish);
+            EXPECT_EQ(converter.convert(), audio::ConversionResult::done) << span.start;
+            EXPECT_EQ(converter.get_frames_encoded(), span.finish - span.start) << span.start;
+        }
+    }
 }

@@ -60,6 +60,20 @@ void set_ogg_checksum(std::vector<uint8_t>& bytes, const OggPageSpan& span) {
     ogg_page_checksum_set(&page);
 }
 
+std::vector<uint8_t> with_granules_shifted(std::vector<uint8_t> bytes, int64_t by) {
+    int packets = 0;
+    for (const OggPageSpan& span : ogg_pages(bytes)) {
+        ogg_page page = page_at(bytes, span);
+        const bool header = packets < 3;
+        packets += ogg_page_packets(&page);
+        const int64_t granule = ogg_page_granulepos(&page);
+        if (header || granule == -1) continue;
+        for (int b = 0; b < 8; ++b) page.header[6 + b] = static_cast<uint8_t>(static_cast<uint64_t>(granule + by) >> (8 * b));
+        ogg_page_checksum_set(&page);
+    }
+    return bytes;
+}
+
 std::vector<uint8_t> with_setup_header(const std::vector<uint8_t>& file, const PacketEdit& edit) {
     std::vector<uint8_t> bytes = file;
     const std::vector<OggPageSpan> pages = ogg_pages(bytes);

@@ -20,6 +20,11 @@ std::vector<OggPageSpan> ogg_pages(const std::vector<uint8_t>& bytes);
 // Gives the page its right checksum again after a change.
 void set_ogg_checksum(std::vector<uint8_t>& bytes, const OggPageSpan& page);
 
+// The file with by added to the granule position of every page after the header pages (those
+// that end no packet, -1, keep it), each page's checksum made right again: a stream that starts
+// further along its timeline, or, moved back, one whose first samples are trimmed.
+std::vector<uint8_t> with_granules_shifted(std::vector<uint8_t> bytes, int64_t by);
+
 // The file with the first stream's setup header replaced by what edit makes of it: the header
 // packets are laid out on new pages, and the pages after them numbered on, all with right
 // checksums. Empty when the file does not start with the three headers.
