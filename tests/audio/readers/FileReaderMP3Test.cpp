@@ -822,6 +822,16 @@ TEST(FileReaderMP3, DamagedFramesGiveTheCleanStreamsSamples) {
             EXPECT_TRUE(damaged.bytes == clean.bytes);
         }
     }
+    // A file cut short inside a frame: that frame has no time of its own, so it gives nothing.
+    const std::vector<uint8_t> clean = fixtures::read_bytes(root.host("clean.mp3"));
+    const std::vector<size_t> starts = fixtures::layer3_frame_starts(clean);
+    ASSERT_GT(starts.size(), 100u);
+    const auto cut_at = static_cast<std::ptrdiff_t>(starts[100] + 200);
+    fixtures::write_bytes(root.host("cut.mp3"), std::vector<uint8_t>(clean.begin(), clean.begin() + cut_at));
+    std::unique_ptr<audio::AudioFormat> cut = audio::AudioFormat::create_for_file(fixtures::device_path("cut.mp3"));
+    ASSERT_NE(cut, nullptr);
+    // Frames 1 to 99: the first holds lame's header.
+    EXPECT_EQ(drain(*cut).frames, 99 * 1152);
 }
 
 TEST(FileReaderMP3, ASpanOfADamagedStreamIsWholeAndWhereFfmpegHasIt) {
