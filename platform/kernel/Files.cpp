@@ -88,23 +88,6 @@ bool map_name(LPCWSTR name, std::string& host) {
     return map_path(name, host);
 }
 
-// Whether a host path lies among the device's files; a path found on the disk may name the
-// root's folder as the host finds it, through the links on the way to it.
-bool in_device_files(const std::string& host) {
-    std::u16string device;
-    if (platform::device_path_of(host, device)) {
-        return true;
-    }
-    std::string root;
-    if (!platform::host_path_of(u"\\", root)) {
-        return false;
-    }
-    std::error_code error;
-    const std::string real_root = std::filesystem::canonical(root, error).string();
-    return !error && host.size() > real_root.size() && host.compare(0, real_root.size(), real_root) == 0 &&
-           host[real_root.size()] == '/';
-}
-
 void on_file_size_signal(int) {}
 
 // A write past the host's file-size limit (ulimit -f) sends SIGXFSZ, which would end the process:
@@ -344,13 +327,9 @@ HANDLE create_replacement(LPCWSTR name) {
     if (!map_name(name, host)) {
         return INVALID_HANDLE_VALUE;
     }
-    const std::string file = final_host_path(host);
-    if (file.empty()) {
-        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (!in_device_files(file)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    std::string file;
+    if (!device_write_target(host, file)) {
+        SetLastError(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     catch_file_size_signal();

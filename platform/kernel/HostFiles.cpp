@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string_view>
+#include <thread>
+
+#include "platform/kernel/DevicePath.h"
 
 namespace platform {
 
@@ -60,6 +65,24 @@ bool replaceable(const std::string& file, struct stat& info, bool& existed) {
     return true;
 }
 
+// The mode of a file made new: 0666 less the process's umask, read where reading it changes
+// nothing for other threads; private where the system does not tell.
+mode_t new_file_mode() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) {
+        return 0600;
+    }
+    char line[256];
+    unsigned int mask = 0077;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 // Removes one partial file when no living writer holds its lock; a name made anew meanwhile is
 // left alone.
 bool remove_if_dead(int folder, const char* name) {
@@ -75,6 +98,23 @@ bool remove_if_dead(int folder, const char* name) {
     const bool removed = dead && unlinkat(folder, name, 0) == 0;
     close(fd);
     return removed;
+}
+
+// Whether a host path lies among the device's files; a path found on the disk may name the
+// root's folder as the host finds it, through the links on the way to it.
+bool in_device_files(const std::string& host) {
+    std::u16string device;
+    if (device_path_of(host, device)) {
+        return true;
+    }
+    std::string root;
+    if (!host_path_of(u"\\", root)) {
+        return false;
+    }
+    std::error_code error;
+    const std::string real_root = std::filesystem::canonical(root, error).string();
+    return !error && host.size() > real_root.size() && host.compare(0, real_root.size(), real_root) == 0 &&
+           (host[real_root.size()] == '/' || real_root == "/");
 }
 
 }  // namespace
@@ -105,10 +145,8 @@ std::string final_host_path(const std::string& path) {
     for (int hop = 0; hop <= max_links; ++hop) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
-            if (hop == 0) {
-                return at.string();
-            }
-            // The folder as the host finds it, so that no ".." of a link's text is left to read.
+            // The folder as the host finds it, its own links followed: that is where a write
+            // lands, and no ".." of a link's text is left to read.
             const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
             return error ? at.string() : (folder / at.filename()).lexically_normal().string();
         }
@@ -129,10 +167,81 @@ std::string final_host_path(const std::string& path) {
     return {};
 }
 
+bool device_write_target(const std::string& path, std::string& file) {
+    file = final_host_path(path);
+    if (file.empty()) {
+        errno = ELOOP;
+        return false;
+    }
+    if (!in_device_files(file)) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
 bool may_replace(const std::string& file) {
     struct stat info;
     bool existed = false;
     return replaceable(file, info, existed);
+}
+
+HostFileLock::~HostFileLock() {
+    release();
+}
+
+void HostFileLock::release() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool HostFileLock::take(const std::string& path, std::chrono::milliseconds wait) {
+    release();
+    // Made here, or opened as it is: a name taken or cleared in between is tried again. Read
+    // access is all a lock needs, and opens no device for writing.
+    bool made = false;
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST) {
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }
+        if (fd < 0 && errno != ENOENT) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    fd_ = fd;
+    struct stat info;
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        release();
+        errno = EPERM;
+        return false;
+    }
+    if (made) {
+        give_folders_owner(fd_, path);  // a lock made by root alone would shut the folder's owner out
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            const int error = errno;
+            release();
+            errno = error;
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 HostFileReplacement::~HostFileReplacement() {
@@ -167,7 +276,10 @@ bool HostFileReplacement::open(const std::string& file) {
     // Another name is tried only while the one drawn is taken, or was cleared before its lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string partial = (folder == "/" ? "" : folder) + "/" + std::string(partial_prefix) + random_letters(partial_letters);
-        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Made private: it takes the mode of the file it becomes only once it is that file's
+        // owner's, and never more (a private file's content is readable by no one between).
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              existed ? replaced.st_mode & 0600 : 0600);
         if (fd < 0 && errno == EEXIST) {
             continue;
         }
@@ -187,16 +299,14 @@ bool HostFileReplacement::open(const std::string& file) {
         }
         fd_ = fd;
         partial_ = partial;
+        // The owner where the process may give it (as root); the mode after it, which a
+        // change of owner may clear. A new file has the mode the process makes files with.
         if (!existed) {
             give_folders_owner(fd_, file_);
-            return true;
-        }
-        // The owner where the process may give it (as root); the mode after it, which a
-        // change of owner may clear.
-        if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
+        } else if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
             (void)!fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
         }
-        if (fchmod(fd_, replaced.st_mode & 07777) != 0) {
+        if (fchmod(fd_, existed ? replaced.st_mode & 07777 : new_file_mode()) != 0) {
             discard();
             return false;
         }

@@ -6,16 +6,24 @@
 // (a link planted there is never written through) and takes the replaced file's owner, group
 // and permission bits; a file new to its folder takes the folder's owner and group (as root).
 // As on the device, only a plain file that may be written is replaced.
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// The file the symbolic links at the end of `path` lead to: the path itself, lexically cleaned,
-// when it is no link or missing; empty when the links loop. A link's text counts from the folder
+// The file the symbolic links at the end of `path` lead to, in the folder the host really finds
+// (that folder's own links followed; the path lexically cleaned when the folder is missing);
+// empty when the links loop. A link's text counts from the folder
 // the link really lies in (that folder's own links followed on the disk), so a ".." in it is
 // the real folder's parent, as the host itself reads it.
 std::string final_host_path(const std::string& path);
+
+// Where a write of the host file `path` lands: the file the links at its end lead to, in the
+// real folder the links on the way lead to (final_host_path), which must lie among the device's
+// files. False, with errno, when the links loop (ELOOP) or lead out of the device's files, by a
+// final link or a linked folder alike (EACCES).
+bool device_write_target(const std::string& path, std::string& file);
 
 // The folder that holds a host file ("/" for a file at the top).
 std::string host_folder_of(const std::string& file);
@@ -32,6 +40,29 @@ void give_folders_owner(int fd, const std::string& file);
 // folder (EISDIR), a FIFO, socket, device node or link (EPERM) or a read-only file (EACCES: no
 // owner's write bit, which stops root too, or not writable by this process).
 bool may_replace(const std::string& file);
+
+// A lock that serialises the writers of all processes, a file beside what they change; the
+// kernel lets it go when its holder dies.
+class HostFileLock {
+public:
+    HostFileLock() = default;
+    ~HostFileLock();
+    HostFileLock(const HostFileLock&) = delete;
+    HostFileLock& operator=(const HostFileLock&) = delete;
+
+    // Takes the lock file `path`, made when missing, waiting at most `wait` for another holder
+    // (one stopped holds it for ever). What lies at the name is never followed (a link: ELOOP)
+    // and must be a plain file (EPERM); only a lock made here takes the folder's owner, so that
+    // nothing planted there is handed to anyone. False, with errno: EWOULDBLOCK when another
+    // holds it past the wait.
+    bool take(const std::string& path, std::chrono::milliseconds wait);
+    bool held() const { return fd_ >= 0; }
+
+private:
+    void release();
+
+    int fd_ = -1;
+};
 
 // One file replaced whole. Its partial file lies beside the file it replaces under a short name
 // of its own, locked while its writer lives; one not committed is removed when this goes.

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
@@ -149,14 +148,6 @@ bool write_all(int fd, const std::string& bytes) {
 constexpr const char* temporary_suffix = ".tmp.";
 constexpr size_t temporary_random = 6;
 
-// The file a chain of symbolic links ends at (the path itself when it is none, or when the
-// links loop: a link there is then never written): a store kept elsewhere through a link stays
-// a link.
-std::string final_target(const std::string& path) {
-    const std::string target = final_host_path(path);
-    return target.empty() ? path : target;
-}
-
 // The temporary files of earlier versions' writers that died before renaming theirs. Every such
 // writer made its file only while it held the lock, so none of them is in use while the caller
 // holds it.
@@ -184,7 +175,7 @@ void remove_leftovers(const std::string& path) {
 // A crash at any point leaves either the old file or the new one, never a mix: the platform's
 // one path for a file replaced whole (a file of its own beside it, renamed over it, keeping the
 // owner and mode; a file the device would not replace is refused). `file` is the store's
-// final_target. Its modification time is later than `modified_after`.
+// device_write_target. Its modification time is later than `modified_after`.
 bool replace_file(const std::string& file, const std::string& bytes, const timespec& modified_after) {
     HostFileReplacement replacement;
     const timespec times[2] = {{0, UTIME_OMIT}, later_than(modified_after)};
@@ -192,48 +183,8 @@ bool replace_file(const std::string& file, const std::string& bytes, const times
            replacement.commit();
 }
 
-// Serialises the writers of all processes; the kernel drops the lock when its holder dies. A
-// holder that neither ends nor lets go (a stopped process) is waited for a bounded time only.
-class FileLock {
-public:
-    // `wait` false: the lock is tried once, not waited for.
-    FileLock(const std::string& path, bool wait) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) {
-            return;
-        }
-        give_folders_owner(fd_, path);  // a lock made by root alone would shut the store's owner out
-        const auto deadline = std::chrono::steady_clock::now() + lock_wait;
-        auto pause = std::chrono::milliseconds(1);
-        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EWOULDBLOCK || !wait || std::chrono::steady_clock::now() >= deadline) {
-                const int error = errno;
-                close(fd_);
-                fd_ = -1;
-                errno = error;
-                return;
-            }
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
-        }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-    // How long a writer waits for another's lock: far beyond any write, short enough to go on.
-    static constexpr std::chrono::seconds lock_wait{3};
-
-private:
-    int fd_;
-};
+// How long a writer waits for another's lock: far beyond any write, short enough to go on.
+constexpr std::chrono::milliseconds lock_wait{3000};
 
 struct OpenKey {
     std::u16string path;
@@ -460,20 +411,25 @@ private:
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         // Every writer locks beside the file itself, whether it reaches it through a link or not.
-        const std::string file = final_target(path);
+        std::string file;
+        if (!device_write_target(path, file)) {
+            std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(),
+                         errno == EACCES ? "it leads out of the device's files" : std::strerror(errno));
+            return ERROR_ACCESS_DENIED;
+        }
         // Once a holder has kept it past the wait, the lock is only tried until it is taken again:
         // a stopped holder costs one wait, not one per call.
         const std::string lock_path = file + ".lock";
-        FileLock file_lock(lock_path, lock_path != stalled_lock_);
-        if (!file_lock.held() && errno == EWOULDBLOCK) {
-            stalled_lock_ = lock_path;
-            return ERROR_SHARING_VIOLATION;
-        }
-        stalled_lock_.clear();
-        if (!file_lock.held()) {
+        HostFileLock file_lock;
+        if (!file_lock.take(lock_path, lock_path != stalled_lock_ ? lock_wait : std::chrono::milliseconds(0))) {
+            if (errno == EWOULDBLOCK) {
+                stalled_lock_ = lock_path;
+                return ERROR_SHARING_VIOLATION;
+            }
             std::fprintf(stderr, "registry: cannot lock %s: %s\n", file.c_str(), std::strerror(errno));
             return ERROR_ACCESS_DENIED;
         }
+        stalled_lock_.clear();
         if (!refresh()) {
             return read_error_;
         }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <filesystem>
 #include <set>
@@ -358,6 +361,84 @@ TEST(KernelFiles, AReplacementIsPutInPlaceOnlyByItsCommitKeepingTheMode) {
     CloseHandle(plain);
 }
 
+// The permission bits that the partial files in `folder` had at any of the system calls of
+// `write`, run in a child stopped at each of them (ptrace); -1 when the child cannot be traced.
+int partial_modes_seen(const std::string& folder, const std::function<void()>& write) {
+    const pid_t child = fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(2);
+        }
+        raise(SIGSTOP);
+        write();
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return -1;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    int seen = 0;
+    int signal = 0;
+    while (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(signal))) == 0 &&
+           waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+        signal = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+        for (const std::string& name : fixtures::names_in(folder)) {
+            struct stat info;
+            if (name.starts_with(".vantrel-part") && lstat((folder + "/" + name).c_str(), &info) == 0) {
+                seen |= static_cast<int>(info.st_mode & 07777);
+            }
+        }
+    }
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seen : -1;
+}
+
+// While a replacement is written, its partial file never grants more than the file it
+// becomes: a private file's new content is never readable by another user, not for a moment.
+TEST(KernelFiles, APartialFileNeverGrantsMoreThanTheFileItBecomes) {
+    DeviceRoot box;
+    struct Case {
+        const char* name;
+        int old_mode;  // -1: no file yet
+        int mode;      // of the file made (the umask is 0)
+    };
+    const Case cases[] = {{"private.mp3", 0600, 0600}, {"shared.mp3", 0640, 0640}, {"new.mp3", -1, 0666}};
+    std::filesystem::create_directories(box.host("Rings"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = box.host("Rings/") + c.name;
+        if (c.old_mode >= 0) {
+            fixtures::write_file(file, "old");
+            ASSERT_EQ(chmod(file.c_str(), static_cast<mode_t>(c.old_mode)), 0);
+        }
+        const std::u16string device = u"\\Rings\\" + std::filesystem::path(c.name).u16string();
+        const int seen = partial_modes_seen(box.host("Rings"), [&] {
+            umask(0);
+            HANDLE h = platform::create_replacement(device.c_str());
+            DWORD n = 0;
+            const bool done = h != INVALID_HANDLE_VALUE && WriteFile(h, "new", 3, &n, nullptr) &&
+                              platform::commit_replacement(h);
+            CloseHandle(h);
+            if (!done) {
+                _exit(3);
+            }
+        });
+        if (seen < 0 && c.old_mode == 0600) {
+            GTEST_SKIP() << "the writer cannot be traced here";
+        }
+        ASSERT_GE(seen, 0);
+        EXPECT_EQ(seen & ~c.mode, 0) << std::oct << "partial file seen with " << seen;
+        EXPECT_EQ(fixtures::read_file(file), "new");
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(static_cast<int>(info.st_mode & 07777), c.mode);
+    }
+}
+
 // A replacement lands at the file the links at the end of the name lead to, each link's text
 // read from the folder where the link really lies (through linked folders on the disk, not by
 // its text). A loop, a link out of the device's files, a path above the root, a missing folder
@@ -380,6 +461,12 @@ TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
     std::filesystem::create_directories(box.host("real/a/docs"));
     link("real/a/docs", "docs");
     link("../music/tone.mp3", "real/a/docs/tone.mp3");
+    // Folders whose links lead out of the device's files, to a file there and a name not yet made.
+    fixtures::TempDir outside;
+    fixtures::write_file(outside.file("victim.mp3"), "outside");
+    link(outside.path(), "Out");
+    ASSERT_EQ(std::filesystem::path(outside.path()).parent_path(), std::filesystem::path(box.path()).parent_path());
+    link("../../" + std::filesystem::path(outside.path()).filename().string(), "Windows/Away");
     struct Case {
         const char16_t* path;
         const char* file;  // null: none
@@ -396,6 +483,9 @@ TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
         {u"\\docs\\tone.mp3", "real/a/music/tone.mp3", ERROR_SUCCESS},
         {u"\\Windows\\Rings\\loop-a.mp3", nullptr, ERROR_CANT_RESOLVE_FILENAME},
         {u"\\Windows\\Rings\\outside.mp3", nullptr, ERROR_ACCESS_DENIED},
+        {u"\\Out\\victim.mp3", nullptr, ERROR_ACCESS_DENIED},
+        {u"\\Out\\new.mp3", nullptr, ERROR_ACCESS_DENIED},
+        {u"\\Windows\\Away\\victim.mp3", nullptr, ERROR_ACCESS_DENIED},
         {u"\\..\\outside.mp3", nullptr, ERROR_ACCESS_DENIED},
         {u"\\Missing\\new.mp3", nullptr, ERROR_PATH_NOT_FOUND},
     };
@@ -405,7 +495,10 @@ TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
         HANDLE h = platform::create_replacement(c.path);
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.file != nullptr);
-        if (h == INVALID_HANDLE_VALUE) continue;
+        if (h == INVALID_HANDLE_VALUE || c.file == nullptr) {
+            CloseHandle(h);  // one made where none may be is never committed
+            continue;
+        }
         const std::string text = "new " + std::to_string(++n);
         write_text(h, text);
         EXPECT_TRUE(platform::commit_replacement(h));
@@ -413,6 +506,8 @@ TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
         EXPECT_EQ(fixtures::read_file(box.host(c.file)), text);
     }
     EXPECT_EQ(fixtures::read_file(box.host("music/tone.mp3")), "unrelated");
+    EXPECT_EQ(fixtures::names_in(outside.path()), std::set<std::string>{"victim.mp3"});
+    EXPECT_EQ(fixtures::read_file(outside.file("victim.mp3")), "outside");
     for (const char* at : {"Windows/Rings/relative.mp3", "Windows/Rings/absolute.mp3", "Windows/Rings/chain.mp3",
                            "Windows/Rings/later.mp3", "Windows/Tunes", "docs", "real/a/docs/tone.mp3"}) {
         EXPECT_TRUE(std::filesystem::is_symlink(box.host(at))) << at;

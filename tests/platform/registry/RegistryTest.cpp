@@ -388,6 +388,91 @@ TEST(PlatformRegistry, AStoreKeepsItsOwnerGroupAndModeWhenRootWritesIt) {
     }
 }
 
+// Whatever lies at the lock's name and is not a lock this process made is never handed to the
+// store folder's owner: a link there is not followed (the change fails), a FIFO is no lock, and
+// a file another name leads to (a hard link) is locked but keeps its owner.
+TEST(PlatformRegistry, RootGivesNoFileAtTheLocksNameToTheFoldersOwner) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    struct Case {
+        const char* what;
+        bool written;  // whether the change is written
+    };
+    const Case cases[] = {
+        {"a link to a file", false}, {"a link to no file yet", false}, {"a FIFO", false}, {"a hard link", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::DeviceRoot root;
+        std::filesystem::create_directories(root.host("Windows"));
+        ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+        ASSERT_EQ(chown(root.host("Windows").c_str(), 65534, 65534), 0);
+        const std::string victim = root.host("victim");
+        const std::string lock = root.host("Windows/registry.lock");
+        fixtures::write_file(victim, "root's own");
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        const std::string what = c.what;
+        if (what == "a link to a file") {
+            std::filesystem::create_symlink(victim, lock);
+        } else if (what == "a link to no file yet") {
+            std::filesystem::create_symlink(root.host("made"), lock);
+        } else if (what == "a FIFO") {
+            ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(link(victim.c_str(), lock.c_str()), 0);
+        }
+        struct stat was;
+        ASSERT_EQ(lstat(lock.c_str(), &was), 0);
+        ::testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        const LONG made =
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEPH", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(made == ERROR_SUCCESS, c.written);
+        RegCloseKey(key);
+        struct stat now;
+        ASSERT_EQ(stat(victim.c_str(), &now), 0);
+        EXPECT_EQ(now.st_uid, 0u);
+        EXPECT_EQ(now.st_mode & 07777, 0600u);
+        EXPECT_EQ(fixtures::read_file(victim), "root's own");
+        EXPECT_FALSE(std::filesystem::exists(root.host("made")));
+        ASSERT_EQ(lstat(lock.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino) << "what lay at the name is left there";
+        EXPECT_EQ(now.st_uid, 0u);
+    }
+}
+
+// Every write of the store lands inside the device's files: a store whose link, or whose
+// linked folder, leads out of them is neither written nor locked there.
+TEST(PlatformRegistry, AStoreLinkedOutOfTheDevicesFilesIsNotWritten) {
+    struct Case {
+        const char* what;
+        bool folder;  // Windows itself is the link
+    };
+    for (const Case& c : {Case{"the store a link", false}, Case{"its folder a link", true}}) {
+        SCOPED_TRACE(c.what);
+        fixtures::DeviceRoot root;
+        fixtures::TempDir outside;
+        const std::string content = "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n";
+        fixtures::write_file(outside.file("registry"), content);
+        if (c.folder) {
+            std::filesystem::create_symlink(outside.path(), root.host("Windows"));
+        } else {
+            std::filesystem::create_directories(root.host("Windows"));
+            std::filesystem::create_symlink(outside.file("registry"), root.host("Windows/registry"));
+        }
+        ::testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEPH", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  LONG(ERROR_ACCESS_DENIED));
+        ::testing::internal::GetCapturedStderr();
+        RegCloseKey(key);
+        EXPECT_EQ(fixtures::read_file(outside.file("registry")), content);
+        EXPECT_EQ(fixtures::names_in(outside.path()), std::set<std::string>{"registry"});
+    }
+}
+
 // A read-only store is not written over, as the device keeps a read-only file: the change
 // fails and the file keeps its values.
 TEST(PlatformRegistry, AReadOnlyStoreIsNotWrittenOver) {
@@ -627,20 +712,21 @@ TEST(PlatformRegistry, ValuesPersistAcrossProcesses) {
 }
 
 // Two processes changing the store at once take turns, also when one reaches it through a
-// link and the other names the file itself.
+// link (a store in the configuration folder, with no device root to stay inside) and the other
+// names the file itself.
 TEST(PlatformRegistry, WritersInTwoProcessesLoseNothing) {
     fixtures::DeviceRoot root;
     fixtures::TempDir other;
-    std::filesystem::create_directories(other.file("Windows"));
+    std::filesystem::create_directories(other.file("vantrel"));
     std::filesystem::create_directories(root.host("Windows"));
-    std::filesystem::create_symlink(root.host("Windows/registry"), other.file("Windows/registry"));
+    std::filesystem::create_symlink(root.host("Windows/registry"), other.file("vantrel/registry"));
     struct Case {
         const char* what;
         std::string second_writer;  // the environment of the second process
     };
     const Case cases[] = {
         {"same store", root.environment()},
-        {"through a link", "VANTREL_ROOT=" + fixtures::shell_quoted(other.path())},
+        {"through a link", "-u VANTREL_ROOT XDG_CONFIG_HOME=" + fixtures::shell_quoted(other.path())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
