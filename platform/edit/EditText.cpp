@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/Graphemes.h"
+
 namespace platform::edit {
 
 namespace {
@@ -48,12 +50,7 @@ void EditText::assign(std::u16string_view text) {
 }
 
 int EditText::clamp(int position) const {
-    position = std::clamp(position, 0, length());
-    if (position > 0 && position < length() && is_low_surrogate(text_[static_cast<size_t>(position)]) &&
-        is_high_surrogate(text_[static_cast<size_t>(position - 1)])) {
-        --position;
-    }
-    return position;
+    return GraphemeSteps(text_).floor(position);
 }
 
 void EditText::select(int anchor, int caret) {
@@ -72,7 +69,8 @@ bool EditText::replace_selection(std::u16string_view with) {
     int from = start();
     bool changed = has_selection() || !with.empty();
     text_.replace(static_cast<size_t>(from), static_cast<size_t>(end() - from), with);
-    anchor_ = caret_ = from + static_cast<int>(with.size());
+    // After what was inserted, even where it became one letter with the marks after it.
+    anchor_ = caret_ = GraphemeSteps(text_).ceil(from + static_cast<int>(with.size()));
     return changed;
 }
 
@@ -82,7 +80,7 @@ bool EditText::delete_selection() {
 
 bool EditText::delete_backward() {
     if (!has_selection()) {
-        anchor_ = previous(caret_);
+        anchor_ = GraphemeSteps(text_).backspace_from(caret_);
     }
     return delete_selection();
 }
@@ -95,19 +93,11 @@ bool EditText::delete_forward() {
 }
 
 int EditText::previous(int position) const {
-    return clamp(std::max(0, position - 1));
+    return GraphemeSteps(text_).previous(position);
 }
 
 int EditText::next(int position) const {
-    if (position >= length()) {
-        return length();
-    }
-    int after = position + 1;
-    if (after < length() && is_high_surrogate(text_[static_cast<size_t>(position)]) &&
-        is_low_surrogate(text_[static_cast<size_t>(after)])) {
-        ++after;
-    }
-    return after;
+    return GraphemeSteps(text_).next(position);
 }
 
 bool EditText::is_space_at(int index) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The text of a single-line edit and its selection, without the window: the anchor is where
 // the selection began, the caret its moving end. Positions are UTF-16 indices from 0 to the
-// length that never fall inside a surrogate pair.
+// length that never fall inside a letter of several characters (a grapheme cluster).
 #include <string>
 #include <string_view>
 
@@ -20,7 +20,7 @@ public:
 
     // New text with the caret and the anchor at its start.
     void assign(std::u16string_view text);
-    // Clamped to the text and moved off the middle of a surrogate pair.
+    // Clamped to the text and moved to the start of a letter they fall inside.
     void select(int anchor, int caret);
     // The caret goes to position; the anchor follows unless the selection is extended.
     void move_caret(int position, bool extend);
@@ -29,10 +29,12 @@ public:
     // the deleted span began.
     bool replace_selection(std::u16string_view with);
     bool delete_selection();
-    bool delete_backward();  // the selection, else the character before the caret
-    bool delete_forward();   // the selection, else the character after the caret
+    // The selection, else the letter before the caret, or only its last mark (never the letter
+    // and not its marks).
+    bool delete_backward();
+    bool delete_forward();  // the selection, else the letter after the caret
 
-    // One character back or forward (a surrogate pair is one), kept within the text.
+    // One letter back or forward (with its marks, an emoji sequence whole), kept within the text.
     int previous(int position) const;
     int next(int position) const;
     // Ctrl+Left: back over spaces, then over the word. Ctrl+Right: over the word, then spaces.

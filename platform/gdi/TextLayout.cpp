@@ -7,6 +7,7 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Shaping.h"
+#include "platform/text/Graphemes.h"
 
 namespace platform {
 
@@ -49,15 +50,15 @@ std::vector<Stretch> stretches(const std::vector<Span>& selected, int origin, in
 
 int LineLayout::caret_x(int position) const {
     const int n = length();
-    if (n == 0) {
-        return 0;
-    }
     const int p = std::clamp(position, 0, n);
-    if (p > 0) {
-        const CharacterPlace& before = places[size_t(p - 1)];
-        if (p == n || before.right_to_left == right_to_left) {
-            return trailing_edge(before);
-        }
+    // The text's two ends stand at the line's edges, so that each end of a run in the other
+    // direction, at the start or the end, keeps a place of its own.
+    if (p == 0 || p == n) {
+        return (p == 0) == right_to_left ? width : 0;
+    }
+    const CharacterPlace& before = places[size_t(p - 1)];
+    if (before.right_to_left == right_to_left) {
+        return trailing_edge(before);
     }
     return leading_edge(places[size_t(p)]);
 }
@@ -66,7 +67,7 @@ int LineLayout::position_at(int x) const {
     int best = 0;
     int best_distance = std::abs(caret_x(0) - x);
     for (int p = 1; p <= length(); ++p) {
-        if (p < length() && places[size_t(p)].pair_second) {
+        if (p < length() && !places[size_t(p)].cluster_start) {
             continue;
         }
         const int distance = std::abs(caret_x(p) - x);
@@ -98,6 +99,21 @@ int LineLayout::cluster_start(int position) const {
     return p;
 }
 
+namespace {
+
+// A cluster of the font's shaping holds within a letter; a letter of several characters holds
+// even where the font draws them apart.
+void join_graphemes(std::u16string_view text, LineLayout& layout) {
+    const GraphemeSteps steps(text);
+    for (int p = 1; p < layout.length(); ++p) {
+        if (!steps.is_boundary(p)) {
+            layout.places[size_t(p)].cluster_start = false;
+        }
+    }
+}
+
+}  // namespace
+
 bool layout_line(HDC dc, std::u16string_view text, LineLayout& layout) {
     auto context = gdi::find_dc(dc);
     if (!context) {
@@ -107,10 +123,11 @@ bool layout_line(HDC dc, std::u16string_view text, LineLayout& layout) {
     if (!face) {
         layout = LineLayout{};
         layout.places.assign(text.size(), CharacterPlace{});
-        return true;
+    } else {
+        std::lock_guard guard(gdi::font_lock());
+        layout = face->shape(text).layout;
     }
-    std::lock_guard guard(gdi::font_lock());
-    layout = face->shape(text).layout;
+    join_graphemes(text, layout);
     return true;
 }
 

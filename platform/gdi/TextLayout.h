@@ -16,7 +16,8 @@ struct CharacterPlace {
     int left = 0;
     int right = 0;
     bool right_to_left = false;
-    // False inside a cluster or a surrogate pair: text cut there would break what is drawn.
+    // False inside a cluster of the shaping, a letter of several characters (an extended
+    // grapheme cluster) or a surrogate pair: text cut there would break what is drawn.
     bool cluster_start = true;
     // The second half of a surrogate pair: no position stands before it.
     bool pair_second = false;
@@ -48,11 +49,13 @@ struct LineLayout {
     std::vector<CharacterPlace> places;  // one per UTF-16 unit
 
     int length() const { return static_cast<int>(places.size()); }
-    // Where a caret at a position (0 to the length) stands: after the character before it when
-    // that character runs in the text's direction (or ends the text), else before the
-    // character after it.
+    // Where a caret at a position (0 to the length) stands: the text's start and end at the
+    // line's edges in the text's direction; between, after the character before it when that
+    // character runs in the text's direction, else before the character after it. So each
+    // position has a place of its own on both sides of a change of direction.
     int caret_x(int position) const;
-    // The position whose caret stands nearest to x (the later one of two as near).
+    // The cluster's start or the text's end whose caret stands nearest to x (the later one of
+    // two as near): a tap before the line's start or past its end goes to the position there.
     int position_at(int x) const;
     // The columns that the characters [from, to) cover, left to right, touching ones joined.
     std::vector<Span> spans(int from, int to) const;

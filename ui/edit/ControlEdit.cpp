@@ -6,6 +6,7 @@
 
 #include "base/Log.h"
 #include "base/Strings.h"
+#include "platform/text/Graphemes.h"
 #include "ui/edit/Clipboard.h"
 #include "ui/forms/Form.h"
 #include "ui/forms/FormImpl.h"
@@ -22,9 +23,6 @@ const std::u16string not_set = u"199901";
 
 constexpr int h_left = 0;
 constexpr int v_centre = 1;
-
-bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 // A single-line field holds no control characters: they are dropped from typed and pasted text.
 std::u16string without_control_characters(std::u16string_view text) {
@@ -116,8 +114,9 @@ void ControlEditImpl::set_text(const std::u16string& text) {
 void ControlEditImpl::set_selection(int32_t start, int32_t end) {
     // Clamped before the comparison, so that a text grown shorter never leaves them past its end.
     const int32_t length = length_of(text_);
-    const int32_t anchor = boundary(std::clamp(start, 0, length), false);
-    const int32_t caret = boundary(std::clamp(end, 0, length), false);
+    const platform::GraphemeSteps steps(text_);
+    const int32_t anchor = steps.floor(std::clamp(start, 0, length));
+    const int32_t caret = steps.floor(std::clamp(end, 0, length));
     if (anchor == anchor_ && caret == caret_) return;
     anchor_ = anchor;
     caret_ = caret;
@@ -191,14 +190,8 @@ int32_t ControlEditImpl::x_of(int32_t position) {
 
 int32_t ControlEditImpl::hit_index(Point point) {
     measure();
-    return boundary(layout_.position_at(point.x - get_position().x - border_min_.x - scroll_), false);
-}
-
-int32_t ControlEditImpl::boundary(int32_t position, bool forward) const {
-    const bool inside_pair = position > 0 && position < length_of(text_) && is_high_surrogate(text_[size_t(position - 1)]) &&
-                             is_low_surrogate(text_[size_t(position)]);
-    if (!inside_pair) return position;
-    return forward ? position + 1 : position - 1;
+    // The shown text may be a password's characters, each a letter of its own.
+    return platform::GraphemeSteps(text_).floor(layout_.position_at(point.x - get_position().x - border_min_.x - scroll_));
 }
 
 int32_t ControlEditImpl::word_start(int32_t position) const {
@@ -224,7 +217,8 @@ int32_t ControlEditImpl::word_end(int32_t position) const {
 void ControlEditImpl::edited(std::u16string text, int32_t position) {
     const bool changed = text != text_;
     text_ = std::move(text);
-    anchor_ = caret_ = position;
+    // After an insertion, even where it became one letter with the marks after it.
+    anchor_ = caret_ = platform::GraphemeSteps(text_).ceil(position);
     if (changed) notify_text_changed();
     invalidate();
 }
@@ -244,7 +238,7 @@ void ControlEditImpl::delete_next() {
     if (has_selection()) {
         delete_selection();
     } else if (caret_ < length_of(text_)) {
-        const int32_t next = boundary(caret_ + 1, true);
+        const int32_t next = platform::GraphemeSteps(text_).next(caret_);
         edited(text_.substr(0, size_t(caret_)) + text_.substr(size_t(next)), caret_);
     }
 }
@@ -253,7 +247,7 @@ void ControlEditImpl::delete_previous() {
     if (has_selection()) {
         delete_selection();
     } else if (caret_ > 0) {
-        const int32_t previous = boundary(caret_ - 1, false);
+        const int32_t previous = platform::GraphemeSteps(text_).backspace_from(caret_);
         edited(text_.substr(0, size_t(previous)) + text_.substr(size_t(caret_)), previous);
     }
 }
@@ -301,7 +295,7 @@ void ControlEditImpl::paste() {
 void ControlEditImpl::restart_blink() { blink_counter_ = 0; }
 
 void ControlEditImpl::move_left() {
-    int32_t target = boundary(std::max(caret_ - 1, 0), false);
+    int32_t target = platform::GraphemeSteps(text_).previous(caret_);
     if (is_key_down(Key::Ctrl)) target = word_start(target);
     if (!is_key_down(Key::Shift)) {
         anchor_ = caret_ = target;
@@ -311,7 +305,7 @@ void ControlEditImpl::move_left() {
 }
 
 void ControlEditImpl::move_right() {
-    int32_t target = boundary(std::min(caret_ + 1, length_of(text_)), true);
+    int32_t target = platform::GraphemeSteps(text_).next(caret_);
     if (is_key_down(Key::Ctrl)) target = word_end(target);
     caret_ = target;
     if (!is_key_down(Key::Shift)) anchor_ = target;

@@ -49,7 +49,7 @@ public:
     std::u16string get_text() const { return text_; }
     // Keeps the anchor and the caret at the end where they stood at the old end.
     void set_text(const std::u16string& text);
-    // Both ends are clamped to the text.
+    // Both ends are clamped to the text, and to the start of a letter they fall inside.
     void set_selection(int32_t start, int32_t end);
     // Set from code only (no skin property sets them): a password character shows the text as
     // that character repeated and keeps it off the clipboard; 0 for none.
@@ -92,8 +92,6 @@ private:
     // Where the caret at a position stands, from the text's left edge.
     int32_t x_of(int32_t position);
     int32_t hit_index(Point point);
-    // A position inside a surrogate pair moves to the pair's start (or end, going forward).
-    int32_t boundary(int32_t position, bool forward) const;
     int32_t word_start(int32_t position) const;
     int32_t word_end(int32_t position) const;
 

@@ -418,6 +418,67 @@ TEST_F(EditWindow, ThePenPlacesTheCaretDragsASelectionAndDoubleTapsAWord) {
     }
 }
 
+// A letter of several characters (a letter and the accent typed after it, a Thai consonant and
+// its tone mark, an emoji family) is one step of the caret, one deletion forward, and a tap
+// lands only at its ends; Backspace takes back only a mark and leaves its letter.
+TEST_F(EditWindow, TheCaretStepsAndEditsOverWholeLetters) {
+    const std::u16string cafe = u"Cafe\u0301";                                 // letters at 0 1 2 3, 5
+    const std::u16string thai = u"\u0E40\u0E02\u0E49\u0E32";                    // at 0 1 3, 4
+    const std::u16string family = u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b";  // at 0 1 9, 10
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int anchor;
+        int caret;
+        std::vector<Act> acts;
+        std::u16string after;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        {"Left steps over the accented letter", cafe, 5, 5, {key(VK_LEFT)}, cafe, 3, 3},
+        {"Right steps over it", cafe, 3, 3, {key(VK_RIGHT)}, cafe, 5, 5},
+        {"typed text goes before the letter, not between it and its accent", cafe, 5, 5, {key(VK_LEFT), typed(u"X")},
+         u"CafXe\u0301", 4, 4},
+        {"Backspace takes the accent back", cafe, 5, 5, {key(VK_BACK)}, u"Cafe", 4, 4},
+        {"Delete takes the letter with its accent", cafe, 3, 3, {key(VK_DELETE)}, u"Caf", 3, 3},
+        {"Shift+Left selects the whole letter", cafe, 5, 5, {shifted(VK_LEFT)}, cafe, 3, 5},
+        {"a selection set inside a letter goes to its start", cafe, 4, 4, {}, cafe, 3, 3},
+        {"Left steps over the consonant with its tone mark", thai, 3, 3, {key(VK_LEFT)}, thai, 1, 1},
+        {"Right steps over it", thai, 1, 1, {key(VK_RIGHT)}, thai, 3, 3},
+        {"Backspace takes the tone mark back", thai, 3, 3, {key(VK_BACK)}, u"\u0E40\u0E02\u0E32", 2, 2},
+        {"Backspace twice takes the consonant too, never leaving a mark", thai, 3, 3, {key(VK_BACK), key(VK_BACK)},
+         u"\u0E40\u0E32", 1, 1},
+        {"Delete takes the consonant with its tone mark", thai, 1, 1, {key(VK_DELETE)}, u"\u0E40\u0E32", 1, 1},
+        {"Left steps over a family", family, 9, 9, {key(VK_LEFT)}, family, 1, 1},
+        {"Right steps over it", family, 1, 1, {key(VK_RIGHT)}, family, 9, 9},
+        {"Backspace takes it whole", family, 9, 9, {key(VK_BACK)}, u"ab", 1, 1},
+        {"Delete takes it whole", family, 1, 1, {key(VK_DELETE)}, u"ab", 1, 1},
+    };
+    for (const Case& c : cases) {
+        start_with(c.text, c.anchor, c.caret);
+        for (const Act& a : c.acts) {
+            perform(a);
+        }
+        EXPECT_EQ(text(), c.after) << c.name;
+        EXPECT_EQ(selection(), std::make_pair(c.start, c.end)) << c.name;
+    }
+
+    struct Taps {
+        std::u16string text;
+        std::vector<int> ends;  // the positions a tap may give
+    };
+    const Taps taps[] = {{cafe, {0, 1, 2, 3, 5}}, {thai, {0, 1, 3, 4}}, {family, {0, 1, 9, 10}}};
+    for (const Taps& t : taps) {
+        for (int x = 0; x < x_of(t.text, int(t.text.size())) + 4; ++x) {
+            start_with(t.text, 0, 0);
+            tap_at(x);
+            const int at = selection().first;
+            EXPECT_TRUE(std::count(t.ends.begin(), t.ends.end(), at)) << "a tap at " << x << " gives " << at;
+        }
+    }
+}
+
 // Japanese characters take the width of the face that draws them, so the selection, the
 // caret and the pen meet the characters where they are drawn.
 TEST_F(EditWindow, JapaneseTextIsSelectedAndTappedWhereItIsDrawn) {

@@ -167,6 +167,56 @@ TEST_F(EditControl, EditsByKeysTextAndPen) {
     }
 }
 
+// A letter of several characters (a letter and the accent typed after it, a Thai consonant and
+// its tone mark, an emoji family) is one step of the caret and of Delete, and a tap lands only
+// at its ends, though the test face draws each character as a box of its own; Backspace takes
+// back only a mark and leaves its letter.
+TEST_F(EditControl, StepsAndEditsOverWholeLetters) {
+    const std::u16string cafe = u"Cafe\u0301";                                 // letters at 0 1 2 3, 5
+    const std::u16string thai = u"\u0E40\u0E02\u0E49\u0E32";                    // at 0 1 3, 4
+    const std::u16string family = u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b";  // at 0 1 9, 10
+    struct Case {
+        std::u16string text;
+        int anchor, caret;
+        std::vector<std::string> actions;
+        std::u16string want_text;
+        int want_anchor, want_caret;
+    };
+    const Case cases[] = {
+        {cafe, 5, 5, {"Left"}, cafe, 3, 3},
+        {cafe, 3, 3, {"Right"}, cafe, 5, 5},
+        {cafe, 5, 5, {"Left", "type X"}, u"CafXe\u0301", 4, 4},
+        {cafe, 5, 5, {"Backspace"}, u"Cafe", 4, 4},
+        {cafe, 3, 3, {"Del"}, u"Caf", 3, 3},
+        {cafe, 5, 5, {"Shift+Left"}, cafe, 5, 3},
+        {cafe, 4, 4, {}, cafe, 3, 3},  // a selection set inside a letter goes to its start
+        {cafe, 0, 0, {"tap 24"}, cafe, 5, 5},  // the accent's box, nearest the letter's end
+        {cafe, 0, 0, {"tap 22"}, cafe, 3, 3},
+        {thai, 3, 3, {"Left"}, thai, 1, 1},
+        {thai, 1, 1, {"Right"}, thai, 3, 3},
+        {thai, 3, 3, {"Backspace"}, u"\u0E40\u0E02\u0E32", 2, 2},
+        {thai, 3, 3, {"Backspace", "Backspace"}, u"\u0E40\u0E32", 1, 1},
+        {thai, 1, 1, {"Del"}, u"\u0E40\u0E32", 1, 1},
+        {thai, 0, 0, {"tap 12"}, thai, 3, 3},
+        {family, 9, 9, {"Left"}, family, 1, 1},
+        {family, 1, 1, {"Right"}, family, 9, 9},
+        {family, 9, 9, {"Backspace"}, u"ab", 1, 1},
+        {family, 1, 1, {"Del"}, u"ab", 1, 1},
+        {family, 0, 0, {"tap 18"}, family, 1, 1},
+        {family, 0, 0, {"tap 30"}, family, 9, 9},
+    };
+    for (const Case& c : cases) {
+        std::string actions;
+        for (const std::string& a : c.actions) actions += a + "; ";
+        SCOPED_TRACE(narrow(c.text) + " [" + std::to_string(c.anchor) + "," + std::to_string(c.caret) + "] " + actions);
+        prepare(form.name, c.text, c.anchor, c.caret);
+        for (const std::string& a : c.actions) act(form.name, a);
+        EXPECT_EQ(form.name.get_text(), c.want_text);
+        EXPECT_EQ(form.name.get_anchor(), c.want_anchor);
+        EXPECT_EQ(form.name.get_caret(), c.want_caret);
+    }
+}
+
 TEST_F(EditControl, ReadonlyAndPasswordFieldsGateTheirActions) {
     struct Case {
         std::string action;
@@ -355,6 +405,27 @@ TEST_F(EditPaint, TheCaretGoesThroughAMixedNameWhereEachPositionShows) {
     for (int x = 18; x < 30; ++x) expected.push_back(x);
     for (int x = 49; x < 60; ++x) expected.push_back(x);
     EXPECT_EQ(cyan_columns(), expected);
+}
+
+// In "ab אב" each position is drawn at a column of its own, the end of the text at the line's
+// right end; a tap past the end puts the caret there, not inside the Hebrew word.
+TEST_F(EditPaint, EachPositionOfAMixedLineShowsAtItsOwnPlace) {
+    const std::u16string name = u"ab \u05D0\u05D1";
+    const int carets[] = {0, 6, 12, 18, 24, 30};
+    prepare(form.name, name, 0, 0);
+    for (int p = 0; p <= 5; ++p) {
+        form.name.set_selection(p, p);
+        paint_name();
+        std::vector<int> columns;
+        for (int x = text_left; x < 106; ++x) {
+            if (canvas->pixel(x, 26) == cyan) columns.push_back(x - text_left);
+        }
+        EXPECT_EQ(columns, std::vector<int>{carets[p]}) << "position " << p;
+        act(form.name, "tap " + std::to_string(carets[p]));
+        EXPECT_EQ(form.name.get_caret(), p) << "a tap at " << carets[p];
+    }
+    act(form.name, "tap 70");
+    EXPECT_EQ(form.name.get_caret(), 5) << "past the line's end";
 }
 
 TEST_F(EditPaint, LooksFollowTheState) {
