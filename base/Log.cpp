@@ -143,7 +143,7 @@ Log& operator<<(Log& log, double value) {
 }
 
 Log& operator<<(Log& log, bool value) {
-    return value ? write_narrow(log, "true", 4) : write_narrow(log, "false", 5);
+    return log << (value ? u"true" : u"false");
 }
 
 Log& operator<<(Log& log, Key key) {

@@ -27,7 +27,9 @@ public:
     void use_test_skin(const std::string& name) {
         std::filesystem::copy_file(std::string(VANTREL_TEST_BINARY_DIR) + "/tests/skins/" + name + "/" + name + ".skin",
                                    root.host(name + ".skin"));
-        form().set_dialogs_skin_path(u"\\" + std::u16string(name.begin(), name.end()) + u".skin");
+        std::u16string path = u"\\";
+        path.append(name.begin(), name.end()).append(u".skin");
+        form().set_dialogs_skin_path(path);
     }
     // The settings file as ASCII (it is UTF-16).
     std::string settings() {

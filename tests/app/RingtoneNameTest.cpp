@@ -133,7 +133,8 @@ TEST_F(RingtoneNameTest, CutKeepsSurrogatePairsAndTheFolderWhole) {
     const std::u16string path = make_default_name(rings, title, u"mp3");
     EXPECT_EQ(path, rings_folder + std::u16string(229, u'a') + u"~_001.mp3");
 
-    const std::u16string deep = u"\\" + std::u16string(250, u'd');
+    std::u16string deep = u"\\";
+    deep.append(250, u'd');
     const std::u16string in_deep = make_default_name(deep, u"song", u"mp3");
     EXPECT_EQ(in_deep, deep + u"\\~_001.mp3");
 }

@@ -68,9 +68,10 @@ TEST(SkinCompiler, RefusesBrokenSourcesNamingTheNode) {
         {"strings beyond the first 64 KiB",
          [] {
              std::string controls;
-             for (int i = 0; i < 700; ++i)
-                 controls += (i ? "," : "") + std::string("\"c") + std::to_string(i) + "\": {\"Text\": \"" + std::string(60, 'a') +
-                             std::to_string(i) + "\"}";
+             for (int i = 0; i < 700; ++i) {
+                 controls += i ? ",\"c" : "\"c";
+                 controls += std::to_string(i) + "\": {\"Text\": \"" + std::string(60, 'a') + std::to_string(i) + "\"}";
+             }
              return skin_with_forms("\"F\": {\"controls\": {" + controls + "}}");
          }(),
          "must fit in the first 65536 bytes"},

@@ -87,7 +87,8 @@ std::string Canvas::runs(int y, int x, int count) {
         const uint32_t rgb = at(x + i, y) & 0xFFFFFF;
         int j = i;
         while (j < count && (at(x + j, y) & 0xFFFFFF) == rgb) ++j;
-        out += (out.empty() ? "" : " ") + colour_name(rgb) + "*" + std::to_string(j - i);
+        if (!out.empty()) out += ' ';
+        out += colour_name(rgb) + "*" + std::to_string(j - i);
         i = j;
     }
     return out;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/File.h"
@@ -30,8 +32,8 @@ struct Stream {
         bytes.insert(bytes.end(), f.begin(), f.end());
         return *this;
     }
-    Stream& raw(std::vector<uint8_t> more) {
-        bytes.insert(bytes.end(), more.begin(), more.end());
+    Stream& raw(const std::vector<uint8_t>& more) {
+        std::copy(more.begin(), more.end(), std::back_inserter(bytes));
         return *this;
     }
 };

@@ -109,7 +109,9 @@ TEST(ConvertSpan, NamesInAnyBytesAreReadAndReplacedAsGiven) {
         fixtures::write_file(root.host(c.in_beside), "not audio");
         fixtures::write_file(root.host(c.out), "old");
         fixtures::write_file(root.host(c.out_beside), "kept");
-        Outcome result = run(root, "'" + root.host(c.in) + "' '" + root.host(c.out) + "' 0 2");
+        std::string arguments = "'";
+        arguments += root.host(c.in) + "' '" + root.host(c.out) + "' 0 2";
+        Outcome result = run(root, arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(fixtures::decode_audio(root.host(c.out)).ok);
         EXPECT_EQ(fixtures::read_file(root.host(c.out_beside)), "kept");

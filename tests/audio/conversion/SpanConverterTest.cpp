@@ -90,7 +90,8 @@ TEST(SpanConverter, OutputBitrateFollowsSourceQuality) {
         int channels, kbps, expected;
     } mp3_cases[] = {{2, 128, 64000}, {1, 128, 64000}, {1, 64, 32000}, {2, 96, 32000}, {1, 80, 64000}, {2, 160, 64000}};
     for (const Mp3Case& c : mp3_cases) {
-        std::string name = "q" + std::to_string(c.channels) + "_" + std::to_string(c.kbps) + ".mp3";
+        std::string name = "q";
+        name += std::to_string(c.channels) + "_" + std::to_string(c.kbps) + ".mp3";
         ASSERT_TRUE(fixtures::make_mp3(root.host(name), {{1.0, 44100, c.channels}, c.kbps}));
         SpanConverter converter(fixtures::device_path(name), fixtures::device_path("out.mp3"));
         ASSERT_TRUE(converter.has_source()) << name;

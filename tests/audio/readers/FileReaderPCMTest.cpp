@@ -55,7 +55,8 @@ TEST(FileReaderPCM, DecodesExactlyLikeSoxAndTwentyFourBitsLikeFfmpeg) {
         int rate, channels, bits;
     } cases[] = {{8000, 1, 8}, {11025, 2, 8}, {22050, 1, 16}, {44100, 2, 16}, {48000, 2, 16}, {48000, 2, 24}, {44100, 1, 24}};
     for (const auto& c : cases) {
-        const std::string name = "s" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + "_" + std::to_string(c.bits);
+        std::string name = "s";
+        name += std::to_string(c.rate) + "_" + std::to_string(c.channels) + "_" + std::to_string(c.bits);
         const std::string ff = "ffmpeg -loglevel error -y -i " + name + ".wav -c:a " +
                                (c.bits == 8 ? "pcm_u8 " : c.bits == 16 ? "pcm_s16le " : "pcm_s24le ");
         ASSERT_TRUE(make_sine(root, name + ".wav", c.rate, c.channels, c.bits, 0.7));

@@ -148,7 +148,8 @@ TEST(FileReaderVorbis, DecodesCloseToTheReferenceDecoder) {
         int rate, channels;
     } cases[] = {{44100, 2}, {22050, 1}, {48000, 2}};
     for (const auto& c : cases) {
-        const std::string name = "v" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".ogg";
+        std::string name = "v";
+        name += std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".ogg";
         ASSERT_TRUE(make_ogg(root, name, c.rate, c.channels, 2.0));
         auto format = audio::AudioFormat::create_for_file(device_path(name));
         ASSERT_NE(format, nullptr) << name;

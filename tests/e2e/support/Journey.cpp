@@ -297,11 +297,11 @@ Journey::~Journey() {
     environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
     std::string command = "exec env";
     for (const std::string& setting : environment) {
-        command += " " + shell_quoted(setting);
+        command.append(" ").append(shell_quoted(setting));
     }
-    command += " " + shell_quoted(launch.program);
+    command.append(" ").append(shell_quoted(launch.program));
     for (const std::string& argument : launch.arguments) {
-        command += " " + shell_quoted(argument);
+        command.append(" ").append(shell_quoted(argument));
     }
     command += " >>" + shell_quoted(output_ + "/program.log") + " 2>&1";
     program_ = std::make_unique<fixtures::BackgroundProcess>(command);

@@ -18,7 +18,7 @@ std::string write_entries(const fixtures::TempDir& dir, const Entries& entries) 
     std::string names;
     for (const auto& [name, content] : entries) {
         fixtures::write_file(dir.file(name), content);
-        names += " " + quoted(name);
+        names.append(" ").append(quoted(name));
     }
     return names;
 }
@@ -41,7 +41,7 @@ std::string pack(const Entries& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string file = dir.file("content" + std::to_string(i));
         fixtures::write_file(file, entries[i].second);
-        command += " " + quoted(entries[i].first + "=" + file);
+        command.append(" ").append(quoted(entries[i].first + "=" + file));
     }
     EXPECT_EQ(fixtures::run_command(command), 0) << command;
     return fixtures::read_file(dir.file("out.zip"));

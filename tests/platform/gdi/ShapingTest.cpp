@@ -54,7 +54,8 @@ struct Drawing {
 std::string describe(const std::vector<fixtures::InkPiece>& pieces) {
     std::string out;
     for (const auto& p : pieces) {
-        out += "[" + std::to_string(p.left) + ".." + std::to_string(p.right) + " x " + std::to_string(p.top) + ".." +
+        out += '[';
+        out += std::to_string(p.left) + ".." + std::to_string(p.right) + " x " + std::to_string(p.top) + ".." +
                std::to_string(p.bottom) + "] ";
     }
     return out;

@@ -563,7 +563,8 @@ TEST(KernelFiles, ReadOnlyAndSpecialFilesAreNotReplaced) {
         SCOPED_TRACE(name);
         struct stat was;
         ASSERT_EQ(lstat(box.host(name).c_str(), &was), 0);
-        const std::u16string device = u"\\" + std::filesystem::path(name).u16string();
+        std::u16string device = u"\\";
+        device += std::filesystem::path(name).u16string();
         EXPECT_EQ(platform::create_replacement(device.c_str()), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         fixtures::write_file(box.host("new.tmp"), "new");

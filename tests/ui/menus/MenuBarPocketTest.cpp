@@ -34,8 +34,8 @@ std::string bar_buttons(HWND bar) {
             continue;
         }
         out += std::to_string(b.idCommand);
-        if (b.iString != 0 && b.iString != -1) out += " " + narrow(reinterpret_cast<const char16_t*>(b.iString));
-        if (b.iBitmap != I_IMAGENONE) out += " +" + std::to_string(b.iBitmap);
+        if (b.iString != 0 && b.iString != -1) out.append(" ").append(narrow(reinterpret_cast<const char16_t*>(b.iString)));
+        if (b.iBitmap != I_IMAGENONE) out.append(" +").append(std::to_string(b.iBitmap));
         if (b.fsStyle & TBSTYLE_DROPDOWN) out += " v";
         if (!(b.fsState & TBSTATE_ENABLED)) out += " ~";
     }

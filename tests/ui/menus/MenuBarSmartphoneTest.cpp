@@ -27,7 +27,7 @@ std::string key_text(HWND bar, int index) {
     TBBUTTON b;
     if (!SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&b))) return "?";
     std::string text = std::to_string(b.idCommand);
-    if (b.iString != 0 && b.iString != -1) text += " " + narrow(reinterpret_cast<const char16_t*>(b.iString));
+    if (b.iString != 0 && b.iString != -1) text.append(" ").append(narrow(reinterpret_cast<const char16_t*>(b.iString)));
     return text;
 }
 

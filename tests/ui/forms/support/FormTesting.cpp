@@ -19,7 +19,11 @@ std::string key_text(Key key) { return std::string(skinner::text_of(key)); }
 
 }  // namespace
 
-std::string text(Point p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+std::string text(Point p) {
+    std::string out = "(";
+    out += std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    return out;
+}
 
 Probe::Probe(FormBase* form, const std::u16string& name, Journal* j, int32_t kind)
     : Control(form, name, kind), label(narrow(name)), journal(j) {}
