@@ -413,8 +413,9 @@ private:
         // Every writer locks beside the file itself, whether it reaches it through a link or not.
         std::string file;
         if (!device_write_target(path, file)) {
-            std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(),
-                         errno == EACCES ? "it leads out of the device's files" : std::strerror(errno));
+            const int error = errno;
+            tell_failure("cannot write " + path + ": " +
+                         (error == EACCES ? "it leads out of the device's files" : std::strerror(error)));
             return ERROR_ACCESS_DENIED;
         }
         // Once a holder has kept it past the wait, the lock is only tried until it is taken again:
@@ -426,7 +427,9 @@ private:
                 stalled_lock_ = lock_path;
                 return ERROR_SHARING_VIOLATION;
             }
-            std::fprintf(stderr, "registry: cannot lock %s: %s\n", file.c_str(), std::strerror(errno));
+            const int error = errno;
+            tell_failure("cannot lock " + lock_path + ": " +
+                         (error == ELOOP || error == EPERM ? "it is no plain file" : std::strerror(error)));
             return ERROR_ACCESS_DENIED;
         }
         stalled_lock_.clear();
@@ -443,14 +446,24 @@ private:
         }
         Rendering rendering = render(doc_);
         if (!replace_file(file, rendering.text, loaded_->modified)) {
-            std::fprintf(stderr, "registry: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            const int error = errno;
+            tell_failure("cannot write " + path + ": " + std::strerror(error));
             return ERROR_WRITE_FAULT;
         }
         pending.keep();
         commit(doc_, std::move(rendering));
+        told_failure_.clear();
         // Under the lock no other writer has replaced it since.
         loaded_ = identity_of(path);
         return ERROR_SUCCESS;
+    }
+
+    // A change that fails the same way at every call (a start makes hundreds) is told once.
+    void tell_failure(const std::string& failure) {
+        if (failure != told_failure_) {
+            std::fprintf(stderr, "registry: %s\n", failure.c_str());
+            told_failure_ = failure;
+        }
     }
 
     std::mutex lock_;
@@ -459,6 +472,7 @@ private:
     Document doc_;
     std::string cleaned_;  // the file whose dead writers' temporary files are gone
     bool read_failure_told_ = false;
+    std::string told_failure_;  // the last failure of a change told, until one succeeds
     std::string stalled_lock_;  // a lock another held past the wait, and holds still
     LONG read_error_ = ERROR_SUCCESS;
     std::map<uintptr_t, OpenKey> handles_;

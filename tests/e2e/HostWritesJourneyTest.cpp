@@ -1,0 +1,138 @@
+// Vantrel run by root through its real SDL window on a device root another user owns, where
+// links were planted to lead its writes out: a ringtone folder linked to a folder outside the
+// root (the save is refused and the file there kept), a link at the registry's lock to a file of
+// root's (the assignment writes no registry value and the file stays root's), and a store linked
+// out of the root (neither written nor locked there).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/Journey.h"
+#include "tests/fixtures/AudioFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* first_frame = "FormMain first frame painted";
+constexpr const char* ringtone_key = "HKEY_CURRENT_USER\\ControlPanel\\Sounds\\RingTone0";
+constexpr int conversion_timeout_ms = 120000;
+
+std::string registry_tool(const fixtures::DeviceRoot& root, const std::string& arguments) {
+    return "env " + root.environment() + " " + fixtures::helper_program("registry_tool") + " " + arguments;
+}
+
+// A file of root's, private, with the text.
+void root_private_file(const std::string& path, const std::string& text) {
+    fixtures::write_file(path, text);
+    ASSERT_EQ(chown(path.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
+
+void expect_root_private(const std::string& path, const std::string& text) {
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0) << path;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << path;
+    EXPECT_EQ(info.st_uid, 0u) << path;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << path;
+    EXPECT_EQ(fixtures::read_file(path), text) << path;
+}
+
+// From the save panel, Assign (`downs` below the focus) under the name typed; the program ends
+// once it has assigned it.
+void assign_as(e2e::Journey& journey, int downs, const char* name) {
+    for (int i = 0; i < downs; ++i) {
+        ASSERT_TRUE(journey.key("Down"));
+    }
+    ASSERT_TRUE(journey.key("Return"));
+    ASSERT_TRUE(journey.screen_matches("3-assign-name", e2e::caret_blinks));
+    ASSERT_TRUE(journey.type(name));
+    ASSERT_TRUE(journey.key("Return"));
+    EXPECT_EQ(journey.wait_exit(conversion_timeout_ms), 0) << journey.program_output();
+}
+
+TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the journey is root's, on a device root another user owns";
+    }
+    if (std::string missing = e2e::missing_tools({"sox"}); !missing.empty()) {
+        GTEST_SKIP() << "missing: " << missing;
+    }
+    e2e::Journey journey("host_writes");
+    const fixtures::DeviceRoot& root = journey.root();
+    fixtures::ToneSpec tone;
+    tone.seconds = 30.0;
+    tone.frequency = 220.0;
+    tone.sweep_to = 880.0;
+    tone.amplitude = 0.5;
+    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", tone));
+    const e2e::Launch launch = e2e::installed_launch(root);
+    fixtures::TempDir outside;
+    const std::string victim = outside.file("Quiet.mp3");
+    root_private_file(victim, "root's own ringtone");
+    const std::string lock_victim = outside.file("shadow");
+    root_private_file(lock_victim, "root's own secrets");
+    fs::create_directories(root.host("Windows"));
+    fs::remove(root.host("Windows/registry.lock"));
+    fs::create_symlink(outside.path(), root.host("Windows/Rings"));
+    fs::create_symlink(lock_victim, root.host("Windows/registry.lock"));
+    ASSERT_EQ(fixtures::run_command("chown -R -h 65534:65534 " + fixtures::shell_quoted(root.path())), 0);
+
+    // Saved as "Quiet" into the ringtone folder, a link to a folder outside the root that holds
+    // a "Quiet.mp3": asked whether to replace it, then refused; the file there is kept.
+    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000)) << journey.program_output();
+    ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
+    ASSERT_TRUE(journey.key("Down"));
+    ASSERT_TRUE(journey.key("Return"));
+    EXPECT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
+    ASSERT_TRUE(journey.type("Quiet"));
+    ASSERT_TRUE(journey.key("Return"));
+    EXPECT_TRUE(journey.screen_matches("2-replace-question"));
+    ASSERT_TRUE(journey.key("Return"));
+    EXPECT_TRUE(journey.screen_matches("2-not-made", {.ignore = {}, .timeout_ms = conversion_timeout_ms}));
+    ASSERT_TRUE(journey.key("Return"));
+    expect_root_private(victim, "root's own ringtone");
+    EXPECT_EQ(e2e::names_in(outside.path()), (std::vector<std::string>{"Quiet.mp3", "shadow"}));
+
+    // The ringtone folder the user's own again, Assign: the ringtone is made, but the registry's
+    // lock is a link to a file of root's, so no value is written and the file stays root's.
+    fs::remove(root.host("Windows/Rings"));
+    fs::create_directories(root.host("Windows/Rings"));
+    ASSERT_EQ(chown(root.host("Windows/Rings").c_str(), 65534, 65534), 0);
+    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 1, "Bell"));
+    EXPECT_TRUE(fs::exists(root.host("Windows/Rings/Bell.mp3")));
+    expect_root_private(lock_victim, "root's own secrets");
+    EXPECT_TRUE(fs::is_symlink(root.host("Windows/registry.lock")));
+    EXPECT_NE(fixtures::run_command(registry_tool(root, std::string("get-string '") + ringtone_key + "' Sound") +
+                                    " >/dev/null 2>&1"),
+              0);
+
+    // The store itself a link to a file outside: the assignment writes nothing there and makes
+    // no lock beside it.
+    fs::remove(root.host("Windows/registry.lock"));
+    const std::string store = outside.file("registry");
+    fs::rename(root.host("Windows/registry"), store);
+    ASSERT_EQ(chown(store.c_str(), 0, 0), 0);
+    const std::string store_text = fixtures::read_file(store);
+    fs::create_symlink(store, root.host("Windows/registry"));
+    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000, 2)) << journey.program_output();
+    ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
+    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 2, "Chime"));
+    EXPECT_TRUE(fs::exists(root.host("Windows/Rings/Chime.mp3")));
+    EXPECT_EQ(fixtures::read_file(store), store_text);
+    EXPECT_EQ(e2e::names_in(outside.path()), (std::vector<std::string>{"Quiet.mp3", "registry", "shadow"}));
+    for (const char* name : {"Bell.mp3", "Chime.mp3"}) {
+        struct stat info;
+        ASSERT_EQ(stat(root.host(std::string("Windows/Rings/") + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u) << name << ": a ringtone root makes in the user's folder is the user's";
+    }
+}
+
+}  // namespace
