@@ -215,3 +215,49 @@ TEST(Shaping, DevanagariIsDrawnInTheGlyphOrderHarfBuzzGives) {
         EXPECT_EQ(a[i].pixels, b[i].pixels);
     }
 }
+
+// Names in the scripts of widely spoken languages are drawn in their letters, found for a
+// Latin face among the fonts of scripts/packages.txt, not as the face's boxes: two letters
+// draw differently, and no stroke of a name is the box.
+TEST(Shaping, NamesInOtherScriptsDrawTheirLettersNotBoxes) {
+    struct Case {
+        const char* script;
+        std::u16string name;
+        std::u16string letter;
+        std::u16string other_letter;
+    };
+    const Case cases[] = {
+        {"Bengali", u"বাংলা গান.wav", u"ক", u"খ"},
+        {"Tamil", u"தமிழ் பாடல்.mp3", u"க", u"ங"},
+        {"Khmer", u"ចម្រៀងខ្មែរ.ogg", u"ក", u"ខ"},
+        {"Telugu", u"తెలుగు పాట.wav", u"క", u"ఖ"},
+        {"Gujarati", u"ગુજરાતી ગીત.wav", u"ક", u"ખ"},
+        {"Kannada", u"ಕನ್ನಡ ಹಾಡು.wav", u"ಕ", u"ಖ"},
+        {"Malayalam", u"മലയാളം പാട്ട്.wav", u"ക", u"ഖ"},
+        {"Gurmukhi", u"ਪੰਜਾਬੀ ਗੀਤ.wav", u"ਕ", u"ਖ"},
+        {"Odia", u"ଓଡ଼ିଆ ଗୀତ.wav", u"କ", u"ଖ"},
+        {"Myanmar", u"မြန်မာ သီချင်း.wav", u"က", u"ခ"},
+        {"Sinhala", u"සිංහල ගීතය.wav", u"ක", u"ඛ"},
+    };
+    Drawing box(u"DejaVu Sans", -24);
+    box.draw(u"\uE001");
+    ASSERT_EQ(box.pieces().size(), 1u);
+    const fixtures::InkPiece the_box = box.pieces().front();
+    for (const Case& c : cases) {
+        Drawing one(u"DejaVu Sans", -24);
+        one.draw(c.letter);
+        Drawing other(u"DejaVu Sans", -24);
+        other.draw(c.other_letter);
+        bool same = true;
+        for (int y = 0; y < one.canvas.height(); ++y) same = same && one.canvas.row(y) == other.canvas.row(y);
+        EXPECT_FALSE(same) << c.script << ": two letters are not the same box";
+
+        Drawing name(u"DejaVu Sans", -24);
+        name.draw(c.name);
+        int boxes = 0;
+        for (const fixtures::InkPiece& piece : name.pieces()) {
+            boxes += piece.width() == the_box.width() && piece.height() == the_box.height() && piece.pixels == the_box.pixels;
+        }
+        EXPECT_EQ(boxes, 0) << c.script;
+    }
+}
