@@ -9,8 +9,10 @@
 #include FT_SYNTHESIS_H
 #include <hb-ft.h>
 #include <hb.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -70,7 +72,14 @@ public:
         box_.coverage.assign(size_t(box_.width) * size_t(box_.height), 255);
     }
 
-    int face_for(char32_t, int) override { return 0; }
+    void faces_for(std::u16string_view cluster, int, std::vector<int>& faces) override {
+        for (size_t i = 0; i < cluster.size();) {
+            size_t units = 1;
+            code_point_at(cluster, i, units);
+            faces.push_back(0);
+            i += units;
+        }
+    }
 
     // One box a character (none for a space, no room for a control character), in the run's
     // direction.
@@ -183,6 +192,7 @@ struct Candidates {
     struct Entry {
         FaceFile file;
         const FcCharSet* characters = nullptr;  // owned by the set
+        bool colour = false;                    // its glyphs bring their own colours
     };
     std::unique_ptr<FcFontSet, FontSetDeleter> set;
     std::vector<Entry> entries;
@@ -205,8 +215,10 @@ const Candidates& candidates_for(const std::string& family, bool bold, bool ital
         for (int i = 0; c.set && i < c.set->nfont; ++i) {
             FcCharSet* characters = nullptr;
             FaceFile file = file_of(c.set->fonts[i]);
+            FcBool colour = FcFalse;
             if (!file.path.empty() && FcPatternGetCharSet(c.set->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch) {
-                c.entries.push_back({std::move(file), characters});
+                FcPatternGetBool(c.set->fonts[i], FC_COLOR, 0, &colour);
+                c.entries.push_back({std::move(file), characters, colour == FcTrue});
             }
         }
     }
@@ -224,6 +236,33 @@ bool belongs_to_previous(char32_t c) {
     default:
         return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
     }
+}
+
+// A character that shows nothing and that the shaping leaves out where a face lacks it (a
+// joiner, a variation selector): a face need not have it to draw the text around it.
+bool may_be_missing(char32_t c) {
+    return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+std::vector<char32_t> code_points_of(std::u16string_view text) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        size_t units = 1;
+        out.push_back(code_point_at(text, i, units));
+        i += units;
+    }
+    return out;
+}
+
+// A cluster shown as an emoji picture rather than as text: one of Unicode's emoji (a sequence,
+// a flag, a keycap, a character whose default is the picture) or one asked for as emoji (U+FE0F),
+// unless asked for as text (U+FE0E).
+bool is_emoji(std::u16string_view cluster, char32_t first) {
+    if (cluster.find(u'\uFE0E') != std::u16string_view::npos) {
+        return false;
+    }
+    return u_stringHasBinaryProperty(reinterpret_cast<const UChar*>(cluster.data()), int32_t(cluster.size()), UCHAR_RGI_EMOJI) ||
+           u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION) || cluster.find(u'\uFE0F') != std::u16string_view::npos;
 }
 
 // Scripts written one glyph a character, whose kerning and ligatures the device's own text
@@ -258,8 +297,89 @@ int pixels(hb_position_t v) {
     return int((int64_t(v) + 32) >> 6);
 }
 
+// The source pixels [first, first + weights.size()) that make one pixel of a picture resized.
+struct Share {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+// Each of `to` pixels covers an equal stretch of the `from` pixels, weighted by how much of it
+// each one covers.
+std::vector<Share> shares(int from, int to) {
+    std::vector<Share> out(static_cast<size_t>(to));
+    const double step = double(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double a = i * step;
+        const double b = (i + 1) * step;
+        out[size_t(i)].first = int(a);
+        for (int k = int(a); k < from && k < b; ++k) {
+            out[size_t(i)].weights.push_back((std::min(b, k + 1.0) - std::max(a, double(k))) / step);
+        }
+    }
+    return out;
+}
+
+// A colour bitmap (premultiplied 0xAARRGGBB) resized to width x height, each pixel the average
+// of the area it covers: premultiplied, so no colour bleeds from the transparent edges.
+std::vector<uint32_t> resized(const std::vector<uint32_t>& source, int source_width, int source_height, int width,
+                              int height) {
+    const std::vector<Share> columns = shares(source_width, width);
+    const std::vector<Share> rows = shares(source_height, height);
+    std::vector<double> across(size_t(source_height) * size_t(width) * 4, 0.0);
+    for (int y = 0; y < source_height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Share& share = columns[size_t(x)];
+            double* out = &across[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            for (size_t k = 0; k < share.weights.size(); ++k) {
+                const uint32_t p = source[size_t(y) * size_t(source_width) + size_t(share.first) + k];
+                for (int c = 0; c < 4; ++c) {
+                    out[c] += share.weights[k] * double((p >> (8 * c)) & 0xFF);
+                }
+            }
+        }
+    }
+    std::vector<uint32_t> out(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const Share& share = rows[size_t(y)];
+        for (int x = 0; x < width; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < share.weights.size(); ++k) {
+                const double* in = &across[((size_t(share.first) + k) * size_t(width) + size_t(x)) * 4];
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += share.weights[k] * in[c];
+                }
+            }
+            uint32_t p = 0;
+            for (int c = 0; c < 4; ++c) {
+                p |= uint32_t(std::clamp(std::lround(sum[c]), 0L, 255L)) << (8 * c);
+            }
+            out[size_t(y) * size_t(width) + size_t(x)] = p;
+        }
+    }
+    return out;
+}
+
+// The strike a face of fixed sizes draws a size from: the smallest as large, else the largest.
+int strike_for(FT_Face face, int em) {
+    int best = -1;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const FT_Pos ppem = face->available_sizes[i].y_ppem;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const FT_Pos chosen = face->available_sizes[best].y_ppem;
+        const bool large_enough = ppem >= FT_Pos(em) * 64;
+        if (chosen < FT_Pos(em) * 64 ? ppem > chosen : (large_enough && ppem < chosen)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
 // One FreeType face at one pixel size, with the style it has to make up, the HarfBuzz font
-// that shapes with it, and its rendered glyphs.
+// that shapes with it, and its rendered glyphs. A colour face of fixed sizes only (an emoji
+// font's bitmaps) draws from its nearest strike, scaled to the size asked for.
 class Outline {
 public:
     Outline() = default;
@@ -284,8 +404,12 @@ public:
     }
 
     bool set_size(int em, bool bold, bool italic) {
-        embolden_ = bold && !(face_->style_flags & FT_STYLE_FLAG_BOLD);
-        slant_ = italic && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
+        colour_ = FT_HAS_COLOR(face_);
+        if (colour_ && !FT_IS_SCALABLE(face_)) {
+            return set_strike(em);
+        }
+        embolden_ = bold && !colour_ && !(face_->style_flags & FT_STYLE_FLAG_BOLD);
+        slant_ = italic && !colour_ && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
         if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(em)) != 0) {
             return false;
         }
@@ -299,7 +423,14 @@ public:
 
     FT_Face face() const { return face_; }
     hb_font_t* shaper() const { return shaper_; }
+    // Its glyphs bring their own colours (emoji).
+    bool colour() const { return colour_; }
+    // A length of the size's metrics (26.6) in whole pixels, rounded up.
+    int pixels_up(FT_Pos v) const { return scale_ == 1.0 ? int((v + 63) >> 6) : int(std::ceil(double(v) * scale_ / 64.0)); }
     bool has(char32_t c) const { return FT_Get_Char_Index(face_, FT_ULong(c)) != 0; }
+    bool has_all(const std::vector<char32_t>& characters) const {
+        return std::all_of(characters.begin(), characters.end(), [this](char32_t c) { return has(c) || may_be_missing(c); });
+    }
 
     // Whole pixels, so that a longer text is never narrower.
     int advance(hb_position_t shaped) const { return pixels(shaped != 0 ? shaped + extra_advance_ : 0); }
@@ -314,8 +445,22 @@ public:
     }
 
 private:
+    bool set_strike(int em) {
+        const int strike = strike_for(face_, em);
+        if (strike < 0 || FT_Select_Size(face_, strike) != 0) {
+            return false;
+        }
+        scale_ = double(em) * 64.0 / double(face_->available_sizes[strike].y_ppem);
+        // Advances from the font's own metrics at the size asked for, not the strike's.
+        hb_face_t* face = hb_ft_face_create_referenced(face_);
+        shaper_ = hb_font_create(face);
+        hb_face_destroy(face);
+        hb_font_set_scale(shaper_, em * 64, em * 64);
+        return true;
+    }
+
     void render(uint32_t index, Glyph& g) const {
-        if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0) {
+        if (FT_Load_Glyph(face_, index, colour_ ? FT_LOAD_COLOR : FT_LOAD_DEFAULT) != 0) {
             return;
         }
         FT_GlyphSlot slot = face_->glyph;
@@ -329,6 +474,10 @@ private:
             return;
         }
         const FT_Bitmap& b = slot->bitmap;
+        if (b.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            render_colours(slot, g);
+            return;
+        }
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
         g.width = int(b.width);
@@ -343,8 +492,34 @@ private:
         }
     }
 
+    void render_colours(FT_GlyphSlot slot, Glyph& g) const {
+        const FT_Bitmap& b = slot->bitmap;
+        const int width = int(b.width);
+        const int height = int(b.rows);
+        if (width == 0 || height == 0) {
+            return;
+        }
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = b.buffer + ptrdiff_t(y) * b.pitch;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = row + ptrdiff_t(x) * 4;  // blue, green, red, alpha
+                pixels[size_t(y) * size_t(width) + size_t(x)] =
+                    uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+            }
+        }
+        g.left = int(std::lround(slot->bitmap_left * scale_));
+        g.top = int(std::lround(slot->bitmap_top * scale_));
+        g.width = std::max(1, int(std::lround(width * scale_)));
+        g.height = std::max(1, int(std::lround(height * scale_)));
+        g.colours = g.width == width && g.height == height ? std::move(pixels)
+                                                           : resized(pixels, width, height, g.width, g.height);
+    }
+
     FT_Face face_ = nullptr;
     hb_font_t* shaper_ = nullptr;
+    bool colour_ = false;
+    double scale_ = 1.0;  // from the strike's pixels to the size's
     bool embolden_ = false;
     bool slant_ = false;
     hb_position_t extra_advance_ = 0;
@@ -394,9 +569,9 @@ public:
         outlines_.push_back(own_.get());
         const FT_Size_Metrics& m = face->size->metrics;
         metrics_.em = em_;
-        metrics_.ascent = int((m.ascender + 63) >> 6);
-        metrics_.descent = int((-m.descender + 63) >> 6);
-        metrics_.max_width = int((m.max_advance + 63) >> 6);
+        metrics_.ascent = own_->pixels_up(m.ascender);
+        metrics_.descent = own_->pixels_up(-m.descender);
+        metrics_.max_width = own_->pixels_up(m.max_advance);
         metrics_.weight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
         metrics_.italic = italic_;
         metrics_.underline = font.lfUnderline != 0;
@@ -404,15 +579,30 @@ public:
         return true;
     }
 
-    int face_for(char32_t c, int previous) override {
-        if (previous >= 0 && belongs_to_previous(c) && outlines_[size_t(previous)]->has(c)) {
-            return previous;
+    void faces_for(std::u16string_view cluster, int previous, std::vector<int>& faces) override {
+        size_t units = 1;
+        const char32_t first = code_point_at(cluster, 0, units);
+        if (units == cluster.size()) {
+            faces.push_back(face_for(first, previous));
+            return;
         }
-        auto [it, added] = face_of_.try_emplace(c, 0);
+        auto [it, added] = face_of_cluster_.try_emplace(std::u16string(cluster), -1);
+        const std::vector<char32_t> characters = code_points_of(cluster);
         if (added) {
-            it->second = outline_for(c);
+            it->second = is_emoji(cluster, first) ? outline_with(characters, true) : -1;
+            if (it->second < 0) {
+                it->second = outline_with(characters, false);
+            }
         }
-        return it->second;
+        if (it->second >= 0) {
+            faces.insert(faces.end(), characters.size(), it->second);
+            return;
+        }
+        // No face has them all: each character from a face that has it.
+        for (char32_t c : characters) {
+            previous = face_for(c, previous);
+            faces.push_back(previous);
+        }
     }
 
     void shape_run(std::u16string_view line, const TextRun& run, std::vector<RunGlyph>& out) override {
@@ -423,7 +613,9 @@ public:
         hb_buffer_set_direction(buffer_, run.right_to_left() ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer_, hb_script_t(run.script));
         hb_buffer_set_language(buffer_, hb_language_from_string("und", -1));
-        const std::vector<hb_feature_t>* features = is_simple_script(run.script) ? &simple_script_features() : nullptr;
+        // An emoji font makes its sequences with ligatures.
+        const bool plain = is_simple_script(run.script) && !outline.colour();
+        const std::vector<hb_feature_t>* features = plain ? &simple_script_features() : nullptr;
         hb_shape(outline.shaper(), buffer_, features ? features->data() : nullptr, features ? unsigned(features->size()) : 0);
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
@@ -445,9 +637,24 @@ public:
     }
 
 private:
-    // The index of the outline that draws c (0: the face's own, also when none has it).
-    int outline_for(char32_t c) {
-        if (own_->has(c)) {
+    int face_for(char32_t c, int previous) {
+        if (previous >= 0 && belongs_to_previous(c) && outlines_[size_t(previous)]->has(c)) {
+            return previous;
+        }
+        auto [it, added] = face_of_.try_emplace(c, 0);
+        if (added) {
+            it->second = u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ? outline_with({c}, true) : -1;
+            if (it->second < 0) {
+                it->second = std::max(0, outline_with({c}, false));
+            }
+        }
+        return it->second;
+    }
+
+    // The index of the first outline that has every character: the face's own, then those
+    // in fontconfig's order; only those of colour faces when asked. -1 when none has them.
+    int outline_with(const std::vector<char32_t>& characters, bool colour) {
+        if (!colour && own_->has_all(characters)) {
             return 0;
         }
         if (!candidates_) {
@@ -455,7 +662,9 @@ private:
         }
         const std::vector<Candidates::Entry>& entries = candidates_->entries;
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (!FcCharSetHasChar(entries[i].characters, FcChar32(c))) {
+            const FcCharSet* listed = entries[i].characters;
+            const auto has = [listed](char32_t c) { return FcCharSetHasChar(listed, FcChar32(c)) || may_be_missing(c); };
+            if ((colour && !entries[i].colour) || !std::all_of(characters.begin(), characters.end(), has)) {
                 continue;
             }
             auto [it, added] = fallbacks_.try_emplace(i);
@@ -467,11 +676,11 @@ private:
                     outlines_.push_back(it->second.outline.get());
                 }
             }
-            if (it->second.outline && it->second.outline->has(c)) {
+            if (it->second.outline && it->second.outline->has_all(characters) && (!colour || it->second.outline->colour())) {
                 return it->second.index;
             }
         }
-        return 0;
+        return -1;
     }
 
     struct Fallback {
@@ -488,6 +697,7 @@ private:
     std::map<size_t, Fallback> fallbacks_;  // by candidate
     std::vector<Outline*> outlines_;        // by index: the own one, then fallbacks as first used
     std::unordered_map<char32_t, int> face_of_;
+    std::unordered_map<std::u16string, int> face_of_cluster_;  // -1: none has them all
     hb_buffer_t* buffer_ = nullptr;
 };
 

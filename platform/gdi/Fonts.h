@@ -14,13 +14,15 @@
 
 namespace platform::gdi {
 
-// One glyph's coverage (0..255), placed relative to the pen position on the baseline.
+// One glyph's coverage (0..255), or its own colours for a colour glyph (an emoji), placed
+// relative to the pen position on the baseline.
 struct Glyph {
     int left = 0;  // from the pen position to the first column
     int top = 0;   // from the baseline up to the first row
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
+    std::vector<uint32_t> colours;  // 0xAARRGGBB, premultiplied by alpha; empty unless colour
 };
 
 struct FontMetrics {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/kernel/Unicode.h"
+#include "platform/text/Graphemes.h"
 
 namespace platform::gdi {
 
@@ -92,13 +93,41 @@ std::vector<uint32_t> scripts_of(const std::vector<CodePoint>& points) {
     return scripts;
 }
 
-std::vector<TextRun> runs_of(const std::vector<CodePoint>& points, const std::vector<int>& levels, RunShaper& shaper) {
+// The face of each character, chosen a grapheme cluster at a time so that a sequence (an emoji
+// with its joiners and modifiers, a flag) is shaped in one face.
+std::vector<int> faces_of(std::u16string_view line, const std::vector<CodePoint>& points, RunShaper& shaper) {
+    std::vector<int> faces;
+    faces.reserve(points.size());
+    // Below U+0300 every character stands alone (CR LF, the one pair, takes no face's glyph).
+    const bool simple = std::all_of(line.begin(), line.end(), [](char16_t u) { return u < 0x0300; });
+    const std::vector<int> boundaries = simple ? std::vector<int>{} : grapheme_boundaries(line);
+    size_t next = 1;
+    for (size_t i = 0; i < points.size();) {
+        size_t end = i + 1;
+        if (!simple) {
+            while (next < boundaries.size() && size_t(boundaries[next]) <= points[i].unit) {
+                ++next;
+            }
+            const size_t unit_end = next < boundaries.size() ? size_t(boundaries[next]) : line.size();
+            while (end < points.size() && points[end].unit < unit_end) {
+                ++end;
+            }
+        }
+        const size_t from = points[i].unit;
+        const size_t to = end < points.size() ? points[end].unit : line.size();
+        shaper.faces_for(line.substr(from, to - from), faces.empty() ? -1 : faces.back(), faces);
+        i = end;
+    }
+    return faces;
+}
+
+std::vector<TextRun> runs_of(std::u16string_view line, const std::vector<CodePoint>& points, const std::vector<int>& levels,
+                             RunShaper& shaper) {
     std::vector<uint32_t> scripts = scripts_of(points);
+    std::vector<int> faces = faces_of(line, points, shaper);
     std::vector<TextRun> runs;
-    int previous_face = -1;
     for (size_t i = 0; i < points.size(); ++i) {
-        int face = shaper.face_for(points[i].c, previous_face);
-        previous_face = face;
+        const int face = faces[i];
         if (!runs.empty()) {
             TextRun& last = runs.back();
             if (last.face == face && last.level == levels[i] && last.script == scripts[i]) {
@@ -206,7 +235,7 @@ ShapedLine shape_line(std::u16string_view line, RunShaper& shaper) {
     std::vector<CodePoint> points = code_points_of(line);
     std::vector<int> levels;
     layout.right_to_left = levels_of(points, may_run_right_to_left(line), levels);
-    std::vector<TextRun> runs = runs_of(points, levels, shaper);
+    std::vector<TextRun> runs = runs_of(line, points, levels, shaper);
 
     int pen = 0;
     std::vector<RunGlyph> glyphs;

@@ -32,13 +32,14 @@ struct RunGlyph {
     int y_offset = 0;
 };
 
-// What a font offers the layout: a face for each character and the shaping of a run.
+// What a font offers the layout: the faces for each grapheme cluster and the shaping of a run.
 class RunShaper {
 public:
     virtual ~RunShaper() = default;
-    // The face (0 for the chosen one) that draws c; previous is the face of the character
-    // before it, or -1.
-    virtual int face_for(char32_t c, int previous) = 0;
+    // Appends the face (0 for the chosen one) of each character of one grapheme cluster (a
+    // letter with its marks, an emoji sequence), one face for them all where one has them all;
+    // previous is the face of the character before the cluster, or -1.
+    virtual void faces_for(std::u16string_view cluster, int previous, std::vector<int>& faces) = 0;
     // Appends the glyphs of line[run.offset, run.offset + run.count) in visual order.
     virtual void shape_run(std::u16string_view line, const TextRun& run, std::vector<RunGlyph>& out) = 0;
 };

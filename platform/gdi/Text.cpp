@@ -63,6 +63,21 @@ uint32_t blend(uint32_t dest, uint32_t color, uint32_t a) {
     return out;
 }
 
+// A premultiplied colour (0xAARRGGBB) over a pixel, which keeps its own top byte.
+uint32_t over(uint32_t dest, uint32_t colour) {
+    const uint32_t a = colour >> 24;
+    if (a == 255) {
+        return (dest & 0xFF000000) | (colour & 0xFFFFFF);
+    }
+    uint32_t out = dest & 0xFF000000;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t d = (dest >> shift) & 0xFF;
+        const uint32_t c = (colour >> shift) & 0xFF;
+        out |= std::min(255u, c + (d * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
 class TextPainter {
 public:
     TextPainter(const Canvas& canvas, const RECT& clip, uint32_t color) : canvas_(canvas), clip_(clip), color_(color) {}
@@ -86,8 +101,20 @@ public:
         int n = box.right - box.left;
         row_.resize(size_t(n));
         for (int py = box.top; py < box.bottom; ++py) {
-            const uint8_t* coverage = g.coverage.data() + size_t(py - y) * size_t(g.width) + size_t(box.left - x);
+            const size_t first = size_t(py - y) * size_t(g.width) + size_t(box.left - x);
             read_row(canvas_, box.left, py, n, row_.data());
+            if (!g.colours.empty()) {
+                // A colour glyph brings its own colours, whatever the text's.
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t c = g.colours[first + size_t(i)];
+                    if (c >> 24 != 0) {
+                        row_[size_t(i)] = over(row_[size_t(i)], c);
+                    }
+                }
+                write_row(canvas_, box.left, py, n, row_.data());
+                continue;
+            }
+            const uint8_t* coverage = g.coverage.data() + first;
             for (int i = 0; i < n; ++i) {
                 uint32_t a = coverage[i];
                 if (a == 255) {

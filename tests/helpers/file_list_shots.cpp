@@ -3,7 +3,9 @@
 //   file_list_shots DIR   saves DIR/files-1.png (a folder of clips), files-2.png (the
 //                         selection moved down, a long name cut short), files-4.png (the
 //                         end of the folder: names in other scripts and directions: Arabic,
-//                         Hebrew, Devanagari, Thai, Japanese), files-3.png (the root)
+//                         Hebrew, Devanagari, Thai, Japanese), files-5.png (emoji, a
+//                         family and a flag among them, and names in Bengali, Tamil and
+//                         Khmer), files-3.png (the root)
 //                         and bar-1.png .. bar-3.png (the bar's markers at a few places)
 // The screen is the device profile's (VANTREL_SCREEN; 480x640 by default).
 #include <cstdio>
@@ -92,7 +94,10 @@ int main(int argc, char** argv) {
                              "My Documents/Clips/日本語の歌.wav", "My Documents/Clips/Été à Zürich.mp3", "My Documents/readme.txt",
                              "My Documents/Clips/نغمة عربية.wav", "My Documents/Clips/Song - أغنية.mp3",
                              "My Documents/Clips/שיר עברי.ogg", "My Documents/Clips/रिंगटोन.wav", "My Documents/Clips/ध्वनि.mp3",
-                             "My Documents/Clips/เพลงไทย.wav",
+                             "My Documents/Clips/เพลงไทย.wav", "My Documents/Clips/🎵 tune.wav",
+                             "My Documents/Clips/👨‍👩‍👧 family.mp3", "My Documents/Clips/🇩🇪 flag.ogg",
+                             "My Documents/Clips/বাংলা গান.wav", "My Documents/Clips/தமிழ் பாடல்.mp3",
+                             "My Documents/Clips/ចម្រៀងខ្មែរ.ogg",
                              "Program Files/", "Temp/", "Windows/"})
         make(root, name);
 
@@ -117,6 +122,8 @@ int main(int argc, char** argv) {
     ok = shot(out, "files-2") && ok;
     form.files.select_path(u"\\My Documents\\Clips\\日本語の歌.wav");
     ok = shot(out, "files-4") && ok;
+    form.files.select_path(u"\\My Documents\\Clips\\\U0001F3B5 tune.wav");
+    ok = shot(out, "files-5") && ok;
     form.files.set_folder(u"\\");
     form.files.select_path(u"\\My Documents");
     ok = shot(out, "files-3") && ok;

@@ -1,6 +1,10 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -209,9 +213,11 @@ namespace {
 
 constexpr const char16_t* cjk_face = u"WenQuanYi Micro Hei";
 
-// A black canvas with white text whose baseline lies at y = 40.
+// A canvas (black unless asked) with white text whose baseline lies at y = 40.
 struct Line {
-    Canvas32 canvas{400, 60};
+    explicit Line(uint32_t background = 0) : canvas(400, 60, background) {}
+
+    Canvas32 canvas;
 
     void draw(HFONT font, const std::u16string& text, int x) {
         HGDIOBJ old = SelectObject(canvas.dc(), font);
@@ -324,4 +330,158 @@ TEST(RealFont, ACharacterNoFaceHasIsDrawnAsTheChosenFacesBox) {
         }
         DeleteObject(font);
     }
+}
+
+namespace {
+
+// Whether fontconfig has a colour font with the emoji the tests draw.
+bool colour_emoji_installed() {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+    FcCharSet* characters = FcCharSetCreate();
+    FcCharSetAddChar(characters, 0x1F3B5);
+    FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, objects);
+    const bool any = found && found->nfont > 0;
+    if (found) FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcCharSetDestroy(characters);
+    FcPatternDestroy(pattern);
+    return any;
+}
+
+constexpr uint32_t grey = 0x808080;
+
+// Pixels of the glyph's own colours: white text on grey gives only lighter greys.
+int own_colours(const Line& line) {
+    int n = 0;
+    for (int y = 0; y < line.canvas.height(); ++y) {
+        for (uint32_t v : line.canvas.row(y)) {
+            const int r = int(v >> 16) & 0xFF, g = int(v >> 8) & 0xFF, b = int(v) & 0xFF;
+            n += std::max({r, g, b}) - std::min({r, g, b}) > 48 || std::min({r, g, b}) < 0x70;
+        }
+    }
+    return n;
+}
+
+// The columns that hold ink, [first, last].
+std::pair<int, int> inked_columns(const Line& line) {
+    int first = line.canvas.width(), last = -1;
+    for (int y = 0; y < line.canvas.height(); ++y) {
+        std::vector<uint32_t> row = line.canvas.row(y);
+        for (int x = 0; x < int(row.size()); ++x) {
+            if (row[size_t(x)] != grey) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// An emoji is drawn in its colours from the colour emoji font, and a sequence of code points
+// (joined by ZWJ, a flag's two letters, a skin tone, a keycap, a character asked for as emoji)
+// is one picture, one emoji wide, measured as it is drawn.
+TEST(RealFont, EmojiAreDrawnInColourAndASequenceAsOne) {
+    if (!colour_emoji_installed()) {
+        GTEST_SKIP() << "no colour emoji font installed";
+    }
+    struct Case {
+        const char* what;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"a note", u"\U0001F3B5"},
+        {"a guitar", u"\U0001F3B8"},
+        {"a family joined by ZWJ", u"\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"a flag", u"\U0001F1E9\U0001F1EA"},
+        {"another flag", u"\U0001F1EF\U0001F1F5"},
+        {"a thumb with a skin tone", u"\U0001F44D\U0001F3FD"},
+        {"a keycap", u"1\uFE0F\u20E3"},
+        {"a heart asked for as emoji", u"\u2764\uFE0F"},
+    };
+    for (const char16_t* face : {u"DejaVu Sans", cjk_face}) {
+        HFONT font = make_font(face, -20);
+        const LONG one = width_in(font, u"\U0001F3B5");
+        EXPECT_GE(one, 18);
+        EXPECT_LE(one, 30);
+        std::vector<std::unique_ptr<Line>> drawn;
+        for (const Case& c : cases) {
+            drawn.push_back(std::make_unique<Line>(grey));
+            Line& line = *drawn.back();
+            line.draw(font, c.text, 10);
+            EXPECT_EQ(width_in(font, c.text), one) << c.what;
+            EXPECT_GT(own_colours(line), 40) << c.what;
+            const auto [first, last] = inked_columns(line);
+            EXPECT_GE(first, 10) << c.what;
+            EXPECT_LT(last, 10 + one) << c.what << ": drawn within its measure";
+            for (size_t k = 0; k + 1 < drawn.size(); ++k) {
+                EXPECT_FALSE(drawn[k]->same_as(line)) << c.what << " is not drawn as " << cases[k].what;
+            }
+        }
+
+        // In a name, the text after the emoji stays with the chosen face, right after it.
+        Line name(grey);
+        name.draw(font, u"\U0001F3B5 tune.wav", 10);
+        Line expected(grey);
+        expected.draw(font, u"\U0001F3B5", 10);
+        expected.draw(font, u" tune.wav", 10 + one);
+        EXPECT_TRUE(name.same_as(expected));
+        EXPECT_EQ(width_in(font, u"\U0001F3B5 tune.wav"), one + width_in(font, u" tune.wav"));
+        DeleteObject(font);
+    }
+
+    // Asked for as text, a character the chosen face has keeps its glyph in the text's colour.
+    HFONT font = make_font(u"DejaVu Sans", -20);
+    for (const std::u16string text : {u"\u2764\uFE0E", u"\U0001F600\uFE0E"}) {
+        Line line(grey);
+        line.draw(font, text, 10);
+        EXPECT_EQ(own_colours(line), 0);
+        EXPECT_GT(line.canvas.width() * line.canvas.height() - line.canvas.count(grey), 20);
+    }
+    DeleteObject(font);
+}
+
+// A colour glyph keeps its colours on a 16-bit surface, as on a 32-bit one.
+TEST(RealFont, EmojiKeepTheirColoursOnASixteenBitSurface) {
+    if (!colour_emoji_installed()) {
+        GTEST_SKIP() << "no colour emoji font installed";
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 40;
+    info.bmiHeader.biHeight = -30;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+    HFONT font = make_font(u"DejaVu Sans", -20);
+    HGDIOBJ old_font = SelectObject(dc, font);
+    RECT all{0, 0, 40, 30};
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &all, black);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, u"\U0001F3B8", -1, &all, DT_SINGLELINE | DT_NOPREFIX);
+    int hues = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+            hues += std::max({r, g, b}) - std::min({r, g, b}) > 48;
+        }
+    }
+    EXPECT_GT(hues, 40);
+    SelectObject(dc, old_font);
+    SelectObject(dc, old_bitmap);
+    DeleteObject(font);
+    DeleteObject(black);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
