@@ -147,24 +147,23 @@ OpenFiles& open_files() {
 
 class FileObject : public platform::KernelObject {
 public:
-    FileObject(int fd, DWORD access, DWORD share, dev_t device, ino_t inode)
-        : fd(fd), access(access), share(share), device(device), inode(inode), limited(write_room.load() >= 0) {}
+    // A file opened as it is, or the replacement whose partial file this is (create_replacement).
+    FileObject(platform::HostDescriptor opened, std::unique_ptr<platform::HostFileReplacement> replacement, DWORD access,
+               DWORD share, const struct stat& info)
+        : opened(std::move(opened)), replacement(std::move(replacement)),
+          fd(this->replacement ? this->replacement->fd() : this->opened.get()), access(access), share(share),
+          device(info.st_dev), inode(info.st_ino), limited(write_room.load() >= 0) {}
     ~FileObject() override {
-        {
-            OpenFiles& open = open_files();
-            std::lock_guard guard(open.lock);
-            std::erase(open.files, this);
-        }
-        if (replacement) {
-            replacement.reset();  // closes the descriptor, removing a partial file not put in place
-        } else {
-            close(fd);
-        }
+        OpenFiles& open = open_files();
+        std::lock_guard guard(open.lock);
+        std::erase(open.files, this);
     }
 
+    // The descriptor's one owner, either: the replacement removes a partial file not put in
+    // place before it closes it.
+    const platform::HostDescriptor opened;
+    const std::unique_ptr<platform::HostFileReplacement> replacement;
     const int fd;
-    // The replacement whose partial file this is (create_replacement); it owns the descriptor.
-    std::unique_ptr<platform::HostFileReplacement> replacement;
     const DWORD access;
     const DWORD share;
     const dev_t device;
@@ -202,10 +201,9 @@ std::shared_ptr<FileObject> find_file(HANDLE handle) {
 // Takes over an open regular file (with the replacement that owns it, if any) once the share
 // check passes; null (the descriptor closed) when another handle of the process does not share
 // with it.
-std::shared_ptr<FileObject> register_file(int fd, const struct stat& info, DWORD access, DWORD share,
-                                          std::unique_ptr<platform::HostFileReplacement> replacement = nullptr) {
-    auto file = std::make_shared<FileObject>(fd, access, share, info.st_dev, info.st_ino);
-    file->replacement = std::move(replacement);
+std::shared_ptr<FileObject> register_file(platform::HostDescriptor opened, const struct stat& info, DWORD access,
+                                          DWORD share, std::unique_ptr<platform::HostFileReplacement> replacement = nullptr) {
+    auto file = std::make_shared<FileObject>(std::move(opened), std::move(replacement), access, share, info);
     OpenFiles& open = open_files();
     std::lock_guard guard(open.lock);
     for (const FileObject* other : open.files) {
@@ -339,8 +337,8 @@ HANDLE create_replacement(LPCWSTR name) {
         SetLastError(errno == ENOENT ? missing_error(file) : error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    const int fd = replacement->fd();
-    std::shared_ptr<FileObject> object = register_file(fd, info, GENERIC_WRITE, FILE_SHARE_READ, std::move(replacement));
+    std::shared_ptr<FileObject> object =
+        register_file(HostDescriptor(), info, GENERIC_WRITE, FILE_SHARE_READ, std::move(replacement));
     if (!object) {
         return INVALID_HANDLE_VALUE;
     }
@@ -405,23 +403,22 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
     }
     bool existed = false;
     // Non-blocking, in case something else took the name in between; the type is checked again.
-    int fd = open_host_file(host, access_flags | O_NONBLOCK, creation, existed);
-    if (fd < 0) {
+    platform::HostDescriptor fd(open_host_file(host, access_flags | O_NONBLOCK, creation, existed));
+    if (!fd.is_open()) {
         SetLastError(errno == ENOENT ? missing_error(host) : errno == ENXIO ? ERROR_ACCESS_DENIED : error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        close(fd);
         return INVALID_HANDLE_VALUE;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::shared_ptr<FileObject> file = register_file(fd, info, access, share_mode);
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    std::shared_ptr<FileObject> file = register_file(std::move(fd), info, access, share_mode);
     if (!file) {
         return INVALID_HANDLE_VALUE;
     }
     // Truncation waits for the share check, so a refused open never destroys content.
-    if (creation == CREATE_ALWAYS && existed && ftruncate(fd, 0) != 0) {
+    if (creation == CREATE_ALWAYS && existed && ftruncate(file->fd, 0) != 0) {
         SetLastError(error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }

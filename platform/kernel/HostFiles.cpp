@@ -86,18 +86,31 @@ mode_t new_file_mode() {
 // Removes one partial file when no living writer holds its lock; a name made anew meanwhile is
 // left alone.
 bool remove_if_dead(int folder, const char* name) {
-    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
+    const HostDescriptor fd(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat held;
     struct stat named;
-    const bool dead = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                      fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
-                      named.st_dev == held.st_dev;
-    const bool removed = dead && unlinkat(folder, name, 0) == 0;
-    close(fd);
-    return removed;
+    const bool dead = fd.is_open() && fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) &&
+                      flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+    return dead && unlinkat(folder, name, 0) == 0;
+}
+
+// Calls `visit(folder's descriptor, entry)` for every entry of the folder.
+template <class Visit>
+void for_each_entry(const std::string& folder, Visit visit) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DIR* entries = fdopendir(fd);
+    if (entries == nullptr) {
+        close(fd);
+        return;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        visit(fd, *entry);
+    }
+    closedir(entries);  // closes the descriptor too
 }
 
 // Whether a host path lies among the device's files; a path found on the disk may name the
@@ -119,16 +132,57 @@ bool in_device_files(const std::string& host) {
 
 }  // namespace
 
+HostDescriptor& HostDescriptor::operator=(HostDescriptor&& other) noexcept {
+    if (this != &other) {
+        reset(other.fd_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void HostDescriptor::reset(int fd) {
+    if (fd_ >= 0) {
+        const int error = errno;
+        close(fd_);
+        errno = error;
+    }
+    fd_ = fd;
+}
+
+std::optional<HostFileContent> read_host_file(const std::string& path) {
+    const HostDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.is_open()) {
+        return errno == ENOENT ? std::optional(HostFileContent{}) : std::nullopt;
+    }
+    HostFileContent content;
+    if (fstat(fd.get(), &content.info) != 0 || !S_ISREG(content.info.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    content.exists = true;
+    content.bytes.reserve(static_cast<size_t>(content.info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0 ? std::optional(std::move(content)) : std::nullopt;
+        }
+        content.bytes.append(chunk, static_cast<size_t>(n));
+    }
+}
+
 std::string host_folder_of(const std::string& file) {
     const size_t slash = file.rfind('/');
     return slash == 0 || slash == std::string::npos ? std::string("/") : file.substr(0, slash);
 }
 
 void sync_folder_of(const std::string& file) {
-    const int folder = ::open(host_folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+    const HostDescriptor folder(::open(host_folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.is_open()) {
+        fsync(folder.get());
     }
 }
 
@@ -186,19 +240,8 @@ bool may_replace(const std::string& file) {
     return replaceable(file, info, existed);
 }
 
-HostFileLock::~HostFileLock() {
-    release();
-}
-
-void HostFileLock::release() {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-    }
-}
-
 bool HostFileLock::take(const std::string& path, std::chrono::milliseconds wait) {
-    release();
+    fd_.reset();
     // Made here, or opened as it is: a name taken or cleared in between is tried again. Read
     // access is all a lock needs, and opens no device for writing.
     bool made = false;
@@ -213,34 +256,28 @@ bool HostFileLock::take(const std::string& path, std::chrono::milliseconds wait)
             return false;
         }
     }
-    if (fd < 0) {
-        return false;
-    }
-    fd_ = fd;
+    HostDescriptor lock(fd);
     struct stat info;
-    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        release();
-        errno = EPERM;
+    if (!lock.is_open() || fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        errno = lock.is_open() ? EPERM : errno;
         return false;
     }
     if (made) {
-        give_folders_owner(fd_, path);  // a lock made by root alone would shut the folder's owner out
+        give_folders_owner(lock.get(), path);  // a lock made by root alone would shut the folder's owner out
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
-    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            const int error = errno;
-            release();
-            errno = error;
             return false;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
+    fd_ = std::move(lock);
     return true;
 }
 
@@ -249,7 +286,7 @@ HostFileReplacement::~HostFileReplacement() {
 }
 
 void HostFileReplacement::discard() {
-    if (fd_ < 0) {
+    if (!fd_.is_open()) {
         return;
     }
     const int error = errno;
@@ -257,8 +294,7 @@ void HostFileReplacement::discard() {
     if (!partial_.empty()) {
         unlink(partial_.c_str());
     }
-    close(fd_);
-    fd_ = -1;
+    fd_.reset();
     partial_.clear();
     errno = error;
 }
@@ -278,35 +314,34 @@ bool HostFileReplacement::open(const std::string& file) {
         const std::string partial = (folder == "/" ? "" : folder) + "/" + std::string(partial_prefix) + random_letters(partial_letters);
         // Made private: it takes the mode of the file it becomes only once it is that file's
         // owner's, and never more (a private file's content is readable by no one between).
-        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              existed ? replaced.st_mode & 0600 : 0600);
-        if (fd < 0 && errno == EEXIST) {
+        HostDescriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 existed ? replaced.st_mode & 0600 : 0600));
+        if (!fd.is_open() && errno == EEXIST) {
             continue;
         }
-        if (fd < 0) {
+        if (!fd.is_open()) {
             return false;
         }
         // Locked for as long as it is written; a cleaner that took the name before the lock
         // was taken has removed it, and another is drawn.
         struct stat held;
         struct stat named;
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (fstat(fd, &held) != 0 || lstat(partial.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        if (fstat(fd.get(), &held) != 0 || lstat(partial.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
             held.st_dev != named.st_dev) {
-            close(fd);
             continue;
         }
-        fd_ = fd;
+        fd_ = std::move(fd);
         partial_ = partial;
         // The owner where the process may give it (as root); the mode after it, which a
         // change of owner may clear. A new file has the mode the process makes files with.
         if (!existed) {
-            give_folders_owner(fd_, file_);
-        } else if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
-            (void)!fchown(fd_, static_cast<uid_t>(-1), replaced.st_gid);
+            give_folders_owner(fd_.get(), file_);
+        } else if (fchown(fd_.get(), replaced.st_uid, replaced.st_gid) != 0) {
+            (void)!fchown(fd_.get(), static_cast<uid_t>(-1), replaced.st_gid);
         }
-        if (fchmod(fd_, existed ? replaced.st_mode & 07777 : new_file_mode()) != 0) {
+        if (fchmod(fd_.get(), existed ? replaced.st_mode & 07777 : new_file_mode()) != 0) {
             discard();
             return false;
         }
@@ -316,57 +351,62 @@ bool HostFileReplacement::open(const std::string& file) {
     return false;
 }
 
+bool HostFileReplacement::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 bool HostFileReplacement::commit() {
-    if (fd_ < 0) {
+    if (!fd_.is_open()) {
         errno = EBADF;
         return false;
     }
     struct stat replaced;
     bool existed = false;
     // Checked again: something else may have taken the name since the partial file was made.
-    if (fsync(fd_) != 0 || !replaceable(file_, replaced, existed) || rename(partial_.c_str(), file_.c_str()) != 0) {
+    if (fsync(fd_.get()) != 0 || !replaceable(file_, replaced, existed) || rename(partial_.c_str(), file_.c_str()) != 0) {
         discard();
         return false;
     }
     partial_.clear();
-    close(fd_);
-    fd_ = -1;
+    fd_.reset();
     sync_folder_of(file_);
     return true;
 }
 
 std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets) {
     std::vector<std::string> removed;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return removed;
-    }
-    DIR* entries = fdopendir(fd);
-    if (entries == nullptr) {
-        close(fd);
-        return removed;
-    }
     const std::string prefix = folder == "/" ? "" : folder;
     std::set<std::string> target_folders;
-    while (const dirent* entry = readdir(entries)) {
-        if (is_partial_name(entry->d_name)) {
-            if (remove_if_dead(fd, entry->d_name)) {
-                removed.push_back(prefix + "/" + entry->d_name);
+    for_each_entry(folder, [&](int fd, const dirent& entry) {
+        if (is_partial_name(entry.d_name)) {
+            if (remove_if_dead(fd, entry.d_name)) {
+                removed.push_back(prefix + "/" + entry.d_name);
             }
-            continue;
+            return;
         }
         struct stat info;
-        const bool link = entry->d_type == DT_LNK ||
-                          (entry->d_type == DT_UNKNOWN && fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        const bool link = entry.d_type == DT_LNK ||
+                          (entry.d_type == DT_UNKNOWN && fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISLNK(info.st_mode));
         if (beside_link_targets && link) {
-            const std::string target = final_host_path(prefix + "/" + entry->d_name);
-            if (!target.empty()) {
+            std::string target;
+            // Only where the device's files lie: what a link names elsewhere is no one's here.
+            if (device_write_target(prefix + "/" + entry.d_name, target)) {
                 target_folders.insert(host_folder_of(target));
             }
         }
-    }
-    closedir(entries);
+    });
     target_folders.erase(folder);
     for (const std::string& other : target_folders) {
         for (std::string& path : remove_dead_partial_files(other, false)) {
@@ -374,6 +414,16 @@ std::vector<std::string> remove_dead_partial_files(const std::string& folder, bo
         }
     }
     return removed;
+}
+
+void remove_old_temporary_files(const std::string& file) {
+    const std::string prefix = file.substr(file.rfind('/') + 1) + ".tmp.";
+    for_each_entry(host_folder_of(file), [&](int fd, const dirent& entry) {
+        const std::string_view name = entry.d_name;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+            unlinkat(fd, entry.d_name, 0);
+        }
+    });
 }
 
 }  // namespace platform

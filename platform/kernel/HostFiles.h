@@ -6,17 +6,53 @@
 // (a link planted there is never written through) and takes the replaced file's owner, group
 // and permission bits; a file new to its folder takes the folder's owner and group (as root).
 // As on the device, only a plain file that may be written is replaced.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+// One open host file descriptor, closed when this goes: every descriptor of these files has
+// one owner.
+class HostDescriptor {
+public:
+    HostDescriptor() = default;
+    explicit HostDescriptor(int fd) : fd_(fd) {}
+    ~HostDescriptor() { reset(); }
+    HostDescriptor(HostDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    HostDescriptor& operator=(HostDescriptor&& other) noexcept;
+    HostDescriptor(const HostDescriptor&) = delete;
+    HostDescriptor& operator=(const HostDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool is_open() const { return fd_ >= 0; }
+    // Closes the one held (errno kept) and holds `fd` instead.
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// A plain file's whole content and what the host said of the file it was read from.
+struct HostFileContent {
+    bool exists = false;  // a missing file reads as empty
+    std::string bytes;
+    struct stat info {};
+};
+
+// Reads the plain file at `path` (its links followed) whole. Nullopt, with errno, when it cannot
+// be read: EINVAL for no plain file, opened without waiting (a FIFO there never holds the
+// reader).
+std::optional<HostFileContent> read_host_file(const std::string& path);
+
 // The file the symbolic links at the end of `path` lead to, in the folder the host really finds
 // (that folder's own links followed; the path lexically cleaned when the folder is missing);
-// empty when the links loop. A link's text counts from the folder
-// the link really lies in (that folder's own links followed on the disk), so a ".." in it is
-// the real folder's parent, as the host itself reads it.
+// empty when the links loop. A link's text counts from the folder the link really lies in, so a
+// ".." in it is the real folder's parent, as the host itself reads it.
 std::string final_host_path(const std::string& path);
 
 // Where a write of the host file `path` lands: the file the links at its end lead to, in the
@@ -46,7 +82,7 @@ bool may_replace(const std::string& file);
 class HostFileLock {
 public:
     HostFileLock() = default;
-    ~HostFileLock();
+    ~HostFileLock() = default;
     HostFileLock(const HostFileLock&) = delete;
     HostFileLock& operator=(const HostFileLock&) = delete;
 
@@ -56,12 +92,10 @@ public:
     // nothing planted there is handed to anyone. False, with errno: EWOULDBLOCK when another
     // holds it past the wait.
     bool take(const std::string& path, std::chrono::milliseconds wait);
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.is_open(); }
 
 private:
-    void release();
-
-    int fd_ = -1;
+    HostDescriptor fd_;
 };
 
 // One file replaced whole. Its partial file lies beside the file it replaces under a short name
@@ -81,7 +115,9 @@ public:
     // the partial file cannot be made.
     bool open(const std::string& file);
     // The partial file, open for writing; -1 before a successful open.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
+    // Writes all the bytes at the partial file's position; false, with errno, when it cannot.
+    bool write(std::string_view bytes);
     // The file replaced.
     const std::string& file() const { return file_; }
     // Puts the partial file in place once its bytes are on the disk, and the rename on the disk
@@ -91,15 +127,20 @@ public:
 private:
     void discard();
 
-    int fd_ = -1;
+    HostDescriptor fd_;
     std::string file_;
     std::string partial_;
 };
 
 // Removes from `folder` the partial files that writers which are gone left there, of this
 // version (whose writer no longer holds its lock) and of earlier ones; when
-// `beside_link_targets`, also from the folders of the files that the folder's symbolic links
-// name. The host paths of the files removed.
+// `beside_link_targets`, also from the folders, among the device's files, of the files that the
+// folder's symbolic links name. The host paths of the files removed.
 std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets);
+
+// Removes the new files that earlier versions' writers made beside `file` (its name, ".tmp." and
+// six letters) and left when they died. Each was made only while its writer held the lock that
+// guards `file`: the caller holds it, so none is in use.
+void remove_old_temporary_files(const std::string& file);
 
 }  // namespace platform

@@ -1,9 +1,6 @@
 #include "platform/registry/Registry.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
@@ -31,7 +27,6 @@ namespace platform {
 namespace {
 
 using namespace registry_text;
-
 
 std::string config_home() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -79,40 +74,6 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
     return FileIdentity::of(info);
 }
 
-// The file's bytes and the identity they were read under; nullopt when it cannot be read (a
-// missing file reads as empty), errno saying why. Only a regular file: a FIFO in its place must
-// not hold the process.
-std::optional<std::pair<std::string, FileIdentity>> read_file(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return std::pair<std::string, FileIdentity>();
-        }
-        return std::nullopt;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    std::pair<std::string, FileIdentity> result{std::string(), FileIdentity::of(info)};
-    std::string& bytes = result.first;
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            close(fd);
-            return n == 0 ? std::optional(std::move(result)) : std::nullopt;
-        }
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
-}
-
 // A modification time later than `after`, and now where the clock allows.
 timespec later_than(const timespec& after) {
     timespec now{};
@@ -128,50 +89,6 @@ timespec later_than(const timespec& after) {
     return next;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Earlier versions named their new file after the file it replaced, this suffix and random
-// characters; today's is the platform's partial file, which its next writer clears.
-constexpr const char* temporary_suffix = ".tmp.";
-constexpr size_t temporary_random = 6;
-
-// The temporary files of earlier versions' writers that died before renaming theirs. Every such
-// writer made its file only while it held the lock, so none of them is in use while the caller
-// holds it.
-void remove_leftovers(const std::string& path) {
-    const std::filesystem::path file(path);
-    const std::string prefix = file.filename().string() + temporary_suffix;
-    int folder = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        return;
-    }
-    DIR* entries = fdopendir(folder);
-    if (entries == nullptr) {
-        close(folder);
-        return;
-    }
-    while (const dirent* entry = readdir(entries)) {
-        std::string_view name = entry->d_name;
-        if (name.size() == prefix.size() + temporary_random && name.starts_with(prefix)) {
-            unlinkat(folder, entry->d_name, 0);
-        }
-    }
-    closedir(entries);
-}
-
 // A crash at any point leaves either the old file or the new one, never a mix: the platform's
 // one path for a file replaced whole (a file of its own beside it, renamed over it, keeping the
 // owner and mode; a file the device would not replace is refused). `file` is the store's
@@ -179,7 +96,7 @@ void remove_leftovers(const std::string& path) {
 bool replace_file(const std::string& file, const std::string& bytes, const timespec& modified_after) {
     HostFileReplacement replacement;
     const timespec times[2] = {{0, UTIME_OMIT}, later_than(modified_after)};
-    return replacement.open(file) && write_all(replacement.fd(), bytes) && futimens(replacement.fd(), times) == 0 &&
+    return replacement.open(file) && replacement.write(bytes) && futimens(replacement.fd(), times) == 0 &&
            replacement.commit();
 }
 
@@ -379,7 +296,7 @@ private:
                 return true;
             }
         }
-        auto read = read_file(path);
+        std::optional<HostFileContent> read = read_host_file(path);
         if (!read) {
             const int error = errno;
             if (!read_failure_told_) {
@@ -396,9 +313,9 @@ private:
             return false;
         }
         read_failure_told_ = false;
-        doc_ = parse(std::move(read->first), path, true);
+        doc_ = parse(std::move(read->bytes), path, true);
         path_ = path;
-        loaded_ = read->second;
+        loaded_ = read->exists ? FileIdentity::of(read->info) : FileIdentity{};
         return true;
     }
 
@@ -437,7 +354,7 @@ private:
             return read_error_;
         }
         if (file != cleaned_) {
-            remove_leftovers(file);
+            remove_old_temporary_files(file);  // under the lock they were made under
             cleaned_ = file;
         }
         PendingChange pending(doc_, parts);

@@ -596,11 +596,17 @@ TEST(KernelFiles, PartialFilesOfWritersThatAreGoneAreRemoved) {
                                            "Rings/.vantrel-part-dead02", "Rings/other.mp3.vantrel-part"};
     for (const std::string& name : dead) fixtures::write_file(box.host(name), "half");
     fixtures::write_file(box.host("Music/notes.vantrel-part.txt"), "kept");
+    // A link out of the device's files: what lies beside the file it names is no one's here.
+    fixtures::TempDir outside;
+    fixtures::write_file(outside.file("away.mp3"), "away");
+    fixtures::write_file(outside.file(".vantrel-part-dead03"), "someone else's");
+    std::filesystem::create_symlink(outside.file("away.mp3"), box.host("Rings/away.mp3"));
     std::vector<std::u16string> removed = platform::remove_partial_files(u"\\Rings");
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, (std::vector<std::u16string>{u"\\Music\\.vantrel-part-dead01", u"\\Music\\song.mp3.vantrel-part",
                                                     u"\\Rings\\.vantrel-part-dead02", u"\\Rings\\other.mp3.vantrel-part"}));
     EXPECT_EQ(fixtures::names_in(box.host("Music")), kept);
+    EXPECT_EQ(fixtures::names_in(outside.path()), (std::set<std::string>{".vantrel-part-dead03", "away.mp3"}));
     EXPECT_TRUE(platform::commit_replacement(living));
     CloseHandle(living);
     EXPECT_TRUE(platform::remove_partial_files(u"\\Missing").empty());
