@@ -5,7 +5,9 @@
 // one really lies (a symbolic link to it stays a link), is made only where nothing has its name
 // (a link planted there is never written through) and takes the replaced file's owner, group
 // and permission bits; a file new to its folder takes the folder's owner and group (as root).
-// As on the device, only a plain file that may be written is replaced.
+// As on the device, only a plain file that may be written is replaced. This module owns every
+// file they write: the check that a write stays among the device's files, the partial files,
+// the locks that serialise writers, and the clean-up of what dead writers left.
 #include <sys/stat.h>
 
 #include <chrono>
