@@ -49,7 +49,9 @@ void assign_ringtone_through(const std::u16string& path, SndSetSoundProc set_sou
             return;
         }
     }
-    skinner::registry_write_string(ringtone_key, u"Sound", path);
+    if (!skinner::registry_write_string(ringtone_key, u"Sound", path)) {
+        skinner::Log::instance() << u"ERROR: assign failed {" << path << u"}\n";
+    }
 }
 
 }  // namespace app

@@ -1,6 +1,11 @@
 #include "base/Registry.h"
 
+#include <atomic>
+#include <cstdio>
 #include <vector>
+
+#include "base/Log.h"
+#include "platform/kernel/Unicode.h"
 
 #include "platform/kernel/Core.h"
 #include "platform/registry/Registry.h"
@@ -24,6 +29,19 @@ const RootName& root_name(int index) {
     return roots[index];
 }
 
+// Once per process: a store in use stays so for as long as its holder is stopped, and every
+// later call fails at once.
+void tell_if_in_use(LONG result) {
+    static std::atomic<bool> told{false};
+    if (result != ERROR_SHARING_VIOLATION || told.exchange(true)) {
+        return;
+    }
+    const std::string text = platform::utf8_from_utf16(registry_in_use_line);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    Log::instance() << registry_in_use_line;
+}
+
 // An open registry key, closed on every path out.
 class OpenKey {
 public:
@@ -31,9 +49,13 @@ public:
         HKEY root = nullptr;
         std::u16string sub_key = split_registry_path(full_path, root);
         // A path with no known root fails here rather than reaching the platform.
-        if (root != nullptr &&
-            RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+        if (root == nullptr) {
+            return;
+        }
+        const LONG result = RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr);
+        if (result != ERROR_SUCCESS) {
             key_ = nullptr;
+            tell_if_in_use(result);
         }
     }
     ~OpenKey() {
@@ -126,8 +148,9 @@ bool registry_write_string(const std::u16string& full_path, const std::u16string
         return false;
     }
     DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(char16_t));
-    return RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size) ==
-           ERROR_SUCCESS;
+    const LONG result = RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size);
+    tell_if_in_use(result);
+    return result == ERROR_SUCCESS;
 }
 
 bool registry_write_dword(const std::u16string& full_path, const std::u16string& name, DWORD value) {
@@ -135,8 +158,10 @@ bool registry_write_dword(const std::u16string& full_path, const std::u16string&
     if (!key.is_open()) {
         return false;
     }
-    return RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof value) == ERROR_SUCCESS;
+    const LONG result =
+        RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    tell_if_in_use(result);
+    return result == ERROR_SUCCESS;
 }
 
 bool is_call_active() {

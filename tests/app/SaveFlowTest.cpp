@@ -26,6 +26,8 @@
 #include "tests/app/support/DialogTesting.h"
 #include "tests/app/support/MainFormTesting.h"
 #include "tests/fixtures/AudioFixtures.h"
+#include "tests/fixtures/LoggedRun.h"
+#include "tests/fixtures/StoppedLockHolder.h"
 #include "ui/controls/ControlButton.h"
 
 namespace app_test {
@@ -272,6 +274,27 @@ TEST_F(SaveFlowTest, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
         std::_Exit(HasFailure() ? 1 : 0);
     };
     EXPECT_EXIT(save_under_the_limit(), ::testing::ExitedWithCode(0), "went on");
+}
+
+// Assign while a stopped process holds the registry's lock: the ringtone is made, the save does
+// not wait for the holder beyond the registry's bound, and the failed assignment is written to
+// the log only, as a failed sound call is; the old value stays.
+TEST_F(SaveFlowTest, AssignWhileTheRegistryIsInUseMakesTheFileAndLogsTheFailure) {
+    fixtures::enable_log(root);
+    skinner::registry_write_string(app::ringtone_key, u"Sound", u"<old>");
+    select_clip(u"a.wav");
+    convert_with("tone");
+    fixtures::StoppedLockHolder holder(root.host("Windows/registry.lock"));
+    ASSERT_TRUE(holder.holding());
+    Dialogs dialogs{.naming = Dialogs::type, .typed = u"a_001"};
+    EXPECT_EQ(save(dialogs, true), u"\\Windows\\Rings\\a_001.mp3");
+    EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{});
+    EXPECT_TRUE(fixtures::decode_audio(rings("a_001.mp3")).ok);
+    EXPECT_EQ(ringtone_sound(), u"<old>");
+    const std::string log = fixtures::read_logs(root);
+    const size_t assigned = log.find("assign \\Windows\\Rings\\a_001.mp3\n");
+    ASSERT_NE(assigned, std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR: assign failed {\\Windows\\Rings\\a_001.mp3}\n", assigned), std::string::npos) << log;
 }
 
 // A name the host takes is saved whatever its script, and a ringtone that is a symbolic link

@@ -24,7 +24,9 @@
 #include "app/MessageBox.h"
 #include "app/Startup.h"
 #include "base/Log.h"
+#include "base/Registry.h"
 #include "platform/display/Headless.h"
+#include "platform/kernel/Unicode.h"
 #include "platform/window/Keys.h"
 #include "tests/app/support/DialogTesting.h"
 #include "tests/app/support/MainFormTesting.h"
@@ -32,6 +34,7 @@
 #include "tests/fixtures/BackgroundProcess.h"
 #include "tests/fixtures/LoggedRun.h"
 #include "tests/fixtures/SkinCompiler.h"
+#include "tests/fixtures/StoppedLockHolder.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/forms/Form.h"
 
@@ -199,6 +202,73 @@ TEST_F(StartupTest, TheHostsRequestsToEndTheProgramEndItAsExitDoes) {
         ASSERT_TRUE(vantrel.signal(signal_number));
         EXPECT_EQ(vantrel.wait(20000), 0);
         EXPECT_TRUE(fixtures::file_exists(settings));
+    }
+}
+
+// How often a text stands in another.
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A stopped process that holds the registry's lock (as a debugger or Ctrl+Z leaves one), on a
+// store that lacks the program's keys: the program waits for it a bounded time once, goes on
+// with its defaults to its main form, says so once on its standard error and in its log, and a
+// termination request ends it, also one that comes while it waits.
+TEST_F(StartupTest, AStoppedRegistryLockHolderCostsOneWaitAndIsToldOnce) {
+    const std::string program = install_vantrel(root);
+    const std::string settings = root.host("Program Files/Vantrel/Settings.ini");
+    const std::string errors = root.host("errors.txt");
+    const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
+    const std::string in_use = platform::utf8_from_utf16(skinner::registry_in_use_line);
+    struct Case {
+        const char* what;
+        bool logged;        // the log on: the store holds that key alone
+        bool before_paint;  // the request comes while the program waits
+    };
+    const Case cases[] = {
+        {"a store without keys, ended after its first frame", false, false},
+        {"the log on, ended after its first frame", true, false},
+        {"the log on, ended while it waits", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root.host("Temp"));
+        std::filesystem::remove(root.host("Windows/registry"));
+        std::filesystem::remove(settings);
+        std::filesystem::create_directories(root.host("Windows"));
+        if (c.logged) fixtures::enable_log(root);
+        fixtures::StoppedLockHolder holder(root.host("Windows/registry.lock"));
+        ASSERT_TRUE(holder.holding());
+        fixtures::BackgroundProcess vantrel("exec env " + environment + " " + fixtures::shell_quoted(program) +
+                                            " 2>" + fixtures::shell_quoted(errors));
+        ASSERT_TRUE(vantrel.started());
+        if (c.before_paint) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ASSERT_TRUE(vantrel.signal(SIGTERM));
+            vantrel.wait(20000);
+            EXPECT_TRUE(vantrel.has_exited());
+            continue;
+        }
+        for (int i = 0; i < 600 && count_of(fixtures::read_file(errors), in_use) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(count_of(fixtures::read_file(errors), in_use), 1u) << fixtures::read_file(errors);
+        if (c.logged) {
+            for (int i = 0; i < 400 && fixtures::read_logs(root).find("FormMain first frame painted") == std::string::npos; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            const std::string log = fixtures::read_logs(root);
+            EXPECT_NE(log.find("FormMain first frame painted"), std::string::npos);
+            EXPECT_EQ(count_of(log, in_use), 1u) << log;
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        ASSERT_TRUE(vantrel.signal(SIGTERM));
+        EXPECT_EQ(vantrel.wait(20000), 0);
+        EXPECT_TRUE(fixtures::file_exists(settings));
+        EXPECT_EQ(count_of(fixtures::read_file(errors), in_use), 1u) << fixtures::read_file(errors);
     }
 }
 
