@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "app/FormMain.h"
@@ -33,7 +34,11 @@ void log_stage(skinner::Stopwatch& stopwatch, const char16_t* stage) {
 int run_vantrel(HINSTANCE instance, const std::u16string& command_line, const StartupPaths& paths) {
     skinner::Stopwatch stopwatch;
     const std::u16string line = command_line;
-    if (Application::show_running_instance_open_bracket(line, program_name)) return 0;
+    if (Application::show_running_instance_open_bracket(line, program_name)) {
+        if (Application::running_instance_answered()) return 0;
+        std::fprintf(stderr, "Vantrel: a running Vantrel does not answer (stopped?); this start ends without it\n");
+        return no_answer_exit_code;
+    }
     // Only now: a second start must not show a window, not even for a moment.
     if (paths.display_ready && !paths.display_ready()) {
         Application::show_running_instance_close_bracket();

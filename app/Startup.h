@@ -25,7 +25,11 @@ struct StartupPaths {
 // What run_vantrel returns when display_ready said no.
 constexpr int no_display_exit_code = 1;
 
-// Runs the program to its end; 0, or no_display_exit_code.
+// What run_vantrel returns when another instance runs but does not answer: the command line
+// was not handed over.
+constexpr int no_answer_exit_code = 1;
+
+// Runs the program to its end; 0, no_display_exit_code or no_answer_exit_code.
 int run_vantrel(HINSTANCE instance, const std::u16string& command_line, const StartupPaths& paths = {});
 
 }  // namespace app

@@ -133,6 +133,13 @@ TEST_F(StartupTest, WithoutADisplayNothingIsBuiltAndTheProgramSaysSo) {
     EXPECT_EQ(fixtures::read_logs(root).find("===="), std::string::npos);
 }
 
+// How often a text stands in another.
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // The program itself, installed in the root so that its settings are the test's own.
 std::string install_vantrel(const fixtures::DeviceRoot& root) {
     const std::filesystem::path built = std::filesystem::path(VANTREL_TEST_BINARY_DIR) / "bin";
@@ -160,6 +167,31 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
     EXPECT_EQ(stages, 4u);
     EXPECT_FALSE(first.has_exited());
     first.stop(5000);
+}
+
+// A first instance stopped in its main loop (as a debugger or Ctrl+Z leaves it) takes no command
+// line: a second start waits for its answer a bounded time, then says so on its standard error
+// and ends with a failure, starting no second main form.
+TEST_F(StartupTest, ASecondStartThatGetsNoAnswerSaysSoAndFails) {
+    fixtures::enable_log(root);
+    const std::string program = install_vantrel(root);
+    const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
+    fixtures::BackgroundProcess first("exec env " + environment + " " + fixtures::shell_quoted(program));
+    ASSERT_TRUE(first.started());
+    for (int i = 0; i < 400 && fixtures::read_logs(root).find("FormMain first frame painted") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(fixtures::read_logs(root).find("FormMain first frame painted"), std::string::npos);
+    ASSERT_TRUE(first.signal(SIGSTOP));
+    const std::string errors = root.host("errors.txt");
+    EXPECT_EQ(fixtures::run_command("env " + environment + " " + fixtures::shell_quoted(program) + " again 2>" +
+                                    fixtures::shell_quoted(errors)),
+              app::no_answer_exit_code);
+    EXPECT_NE(fixtures::read_file(errors).find("Vantrel: a running Vantrel does not answer"), std::string::npos)
+        << fixtures::read_file(errors);
+    EXPECT_EQ(count_of(fixtures::read_logs(root), "==== load_settings"), 1u);
+    ASSERT_TRUE(first.signal(SIGCONT));
+    first.stop(20000);
 }
 
 // A skin that fits but lacks the main form is a broken install, a fatal error: with the log off
@@ -203,13 +235,6 @@ TEST_F(StartupTest, TheHostsRequestsToEndTheProgramEndItAsExitDoes) {
         EXPECT_EQ(vantrel.wait(20000), 0);
         EXPECT_TRUE(fixtures::file_exists(settings));
     }
-}
-
-// How often a text stands in another.
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 // A stopped process that holds the registry's lock (as a debugger or Ctrl+Z leaves one), on a

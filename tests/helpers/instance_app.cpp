@@ -5,7 +5,8 @@
 //                               over; prints "received=TEXT" and "foreground=0|1"
 //   instance_app second FOLDER [COMMAND_LINE]
 //                               the open bracket; writes FOLDER/second-returned when it
-//                               returns; exit 0 when a running instance took the command line
+//                               returns; exit 0 when a running instance took the command line,
+//                               3 when one runs but did not answer, 1 when none runs
 //   instance_app second-application
 //                               constructs a second Application (a fatal error)
 #include <chrono>
@@ -99,7 +100,7 @@ int second(const char* command_line) {
     skinner::widen(command_line, std::strlen(command_line), line);
     bool found = Application::show_running_instance_open_bracket(line, u"Vantrel");
     touch(folder + "/second-returned");
-    return found ? 0 : 1;
+    return !found ? 1 : Application::running_instance_answered() ? 0 : 3;
 }
 
 }  // namespace

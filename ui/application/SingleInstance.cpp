@@ -15,10 +15,15 @@ namespace skinner {
 
 namespace {
 
+// How long a start waits for the running instance, to build its main window and to take the
+// command line: far beyond a start's own time, short enough that a stopped one is told.
+constexpr DWORD answer_wait_ms = 20000;
+
 // User-interface thread only.
 struct SingleInstanceState {
     HANDLE mutex = nullptr;
     bool found = false;
+    bool unanswered = false;
     std::u16string command_line;
     std::u16string name;
     std::u16string class_name;
@@ -44,6 +49,7 @@ bool Application::show_running_instance_open_bracket(const std::u16string& comma
     state.class_name = u"SkinnerClass_" + name;
     state.command_line = command_line;
     state.found = false;
+    state.unanswered = false;
     if (!state.mutex) {
         state.mutex = CreateMutexW(nullptr, FALSE, state.class_name.c_str());
     }
@@ -51,10 +57,20 @@ bool Application::show_running_instance_open_bracket(const std::u16string& comma
         Log::instance() << u"Application::show_running_instance_open_bracket mutex==0\n";
         return false;
     }
-    // Blocks while another instance is still building its main window.
-    WaitForSingleObject(state.mutex, INFINITE);
+    // Blocks while another instance is still building its main window; one that does not get
+    // there (stopped on the way) runs all the same, and this start must not become a second.
+    if (WaitForSingleObject(state.mutex, answer_wait_ms) == WAIT_TIMEOUT) {
+        Log::instance() << u"Application::show_running_instance_open_bracket no answer\n";
+        state.found = true;
+        state.unanswered = true;
+        return true;
+    }
     EnumWindows(&Application::EnumProc, 0);
     return state.found;
+}
+
+bool Application::running_instance_answered() {
+    return !single_instance().unanswered;
 }
 
 void Application::show_running_instance_close_bracket() {
@@ -84,7 +100,10 @@ BOOL Application::EnumProc(HWND window, LPARAM) {
         data.dwData = 0;
         data.cbData = static_cast<DWORD>(text.size() * 2);
         data.lpData = text.data();
-        SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        // Whatever the window answers; a failed call is no answer (a stopped instance).
+        SetLastError(ERROR_SUCCESS);
+        const LRESULT taken = SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        state.unanswered = !taken && GetLastError() != ERROR_SUCCESS;
         Log::instance() << u"Application::EnumProc window found 2\n";
         return FALSE;
     }
@@ -94,7 +113,7 @@ BOOL Application::EnumProc(HWND window, LPARAM) {
         if (std::u16string(title, title_length > 0 ? static_cast<size_t>(title_length) : 0) == state.name) {
             Log::instance() << u"Application::EnumProc window found 2\n";
             state.found = true;
-            SetForegroundWindow(window);
+            state.unanswered = !SetForegroundWindow(window);
             return FALSE;
         }
     }

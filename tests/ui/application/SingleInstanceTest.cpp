@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -46,6 +48,22 @@ TEST(SingleInstance, SecondInstanceWaitsThenHandsItsCommandLineOver) {
         std::string out = fixtures::read_file(folder + "/first.out");
         EXPECT_EQ(out, std::string("received=") + c.received + "\nforeground=1\n");
     }
+}
+
+// A first instance stopped before its main window stands (as a debugger or Ctrl+Z leaves it)
+// holds the mutex for good: the second waits a bounded time, then ends as one that found an
+// instance which did not answer, rather than waiting for ever or starting as a second.
+TEST(SingleInstance, AFirstInstanceStoppedWhileItStartsIsWaitedForABoundedTime) {
+    fixtures::DeviceRoot root;
+    const std::string folder = root.host("signals");
+    std::filesystem::create_directories(folder);
+    const std::string program = fixtures::helper_program("instance_app");
+    fixtures::BackgroundProcess first("exec env " + root.environment() + " '" + program + "' first '" + folder + "'");
+    ASSERT_TRUE(fixtures::wait_for_file(folder + "/ready", 20000));
+    ASSERT_TRUE(first.signal(SIGSTOP));
+    fixtures::BackgroundProcess second(root.environment() + " '" + program + "' second '" + folder + "' x");
+    EXPECT_EQ(second.wait(60000), 3);
+    first.signal(SIGKILL);
 }
 
 TEST(SingleInstance, FirstInstanceStartsWhenNoneRuns) {
