@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,10 @@ namespace platform {
 namespace {
 
 constexpr int termination_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// How long a request may wait untaken: far beyond a look at the queue, short enough for a
+// logout that waits for the program.
+constexpr auto untaken_request_wait = std::chrono::seconds(5);
 
 // Written by the handler (the one thing it may safely do), read by the watcher thread.
 int signal_pipe[2] = {-1, -1};
@@ -34,6 +39,21 @@ void restore_default_handlers() {
     }
 }
 
+// Whether the thread looked at its queue and took the request (or ended) within the wait.
+bool request_taken(ThreadQueue& queue) {
+    const auto deadline = std::chrono::steady_clock::now() + untaken_request_wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard guard(queue.lock);
+            if (!queue.quit_pending || queue.closed) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // Hands the first signal to the thread as a quit request; the next one finds the default.
 void watch(DWORD thread_id) {
     unsigned char byte = 0;
@@ -51,6 +71,11 @@ void watch(DWORD thread_id) {
         return;
     }
     queue->request_quit(0);
+    // A thread held in a call that does not come back never takes it: the signal then does
+    // what it would have done.
+    if (!request_taken(*queue)) {
+        raise(byte);
+    }
 }
 
 }  // namespace

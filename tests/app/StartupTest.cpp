@@ -323,6 +323,21 @@ TEST_F(StartupTest, ATerminationRequestEndsAMessageBoxAndTheProgramBehindIt) {
     EXPECT_EXIT({ end_during_a_box(); end_child_process(); }, ::testing::ExitedWithCode(0), child_went_on);
 }
 
+// A request that comes while the display thread is held in a call that does not come back (a
+// sleep stands for such a wait here) ends the program all the same, as the signal does by
+// default, once it has waited untaken a few seconds. In a child process.
+TEST_F(StartupTest, ATerminationRequestEndsTheProgramAlsoWhileACallHoldsItsThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto held_in_a_call = [&] {
+        run([](app::FormMain&) {
+            raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+        });
+        end_child_process();
+    };
+    EXPECT_EXIT(held_in_a_call(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
 // The desktop window's close button ends the program from whatever it shows, as its Exit does:
 // a dialog ends as by its Cancel, a conversion under way stops with the old ringtone kept and
 // no partial file, the settings are written and the exit status is 0. A dialog dismissed by a
