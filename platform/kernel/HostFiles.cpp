@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,9 +46,9 @@ std::string random_letters(size_t count) {
     return out;
 }
 
-// may_replace, with what lies at the name; `existed` tells whether anything does.
-bool replaceable(const std::string& file, struct stat& info, bool& existed) {
-    existed = lstat(file.c_str(), &info) == 0;
+// may_replace, with what lies at the name in the folder; `existed` tells whether anything does.
+bool replaceable(int folder, const char* name, struct stat& info, bool& existed) {
+    existed = fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existed) {
         return errno == ENOENT;
     }
@@ -58,7 +60,7 @@ bool replaceable(const std::string& file, struct stat& info, bool& existed) {
         errno = EPERM;
         return false;
     }
-    if (!(info.st_mode & S_IWUSR) || faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (!(info.st_mode & S_IWUSR) || faccessat(folder, name, W_OK, AT_EACCESS) != 0) {
         errno = EACCES;
         return false;
     }
@@ -95,10 +97,10 @@ bool remove_if_dead(int folder, const char* name) {
     return dead && unlinkat(folder, name, 0) == 0;
 }
 
-// Calls `visit(folder's descriptor, entry)` for every entry of the folder.
+// Calls `visit(folder's descriptor, entry)` for every entry of the folder open as `fd`, which
+// it takes over.
 template <class Visit>
-void for_each_entry(const std::string& folder, Visit visit) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void for_each_entry(int fd, Visit visit) {
     if (fd < 0) {
         return;
     }
@@ -107,10 +109,48 @@ void for_each_entry(const std::string& folder, Visit visit) {
         close(fd);
         return;
     }
+    rewinddir(entries);  // a duplicate shares its offset with the descriptor it copies
     while (const dirent* entry = readdir(entries)) {
         visit(fd, *entry);
     }
     closedir(entries);  // closes the descriptor too
+}
+
+template <class Visit>
+void for_each_entry(const std::string& folder, Visit visit) {
+    for_each_entry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), visit);
+}
+
+// Removes the partial files that writers which are gone left in the folder open as `folder`; the
+// host paths of those removed, below `prefix`.
+void remove_dead_partial_files_in(int folder, const std::string& prefix, std::vector<std::string>& removed) {
+    for_each_entry(fcntl(folder, F_DUPFD_CLOEXEC, 0), [&](int fd, const dirent& entry) {
+        if (is_partial_name(entry.d_name) && remove_if_dead(fd, entry.d_name)) {
+            removed.push_back(prefix + "/" + entry.d_name);
+        }
+    });
+}
+
+// Opens a folder found by a path with no link on the way (as final_host_path gives it): one put
+// in the place of a folder since it was judged is never followed.
+HostDescriptor open_folder_without_links(const std::string& folder) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
+        return HostDescriptor(static_cast<int>(fd));
+    }
+    return HostDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Gives the open file `fd` the owner and group of the folder `folder` when its owner is another
+// and the process may give them (as root).
+void give_owner_of(int fd, const struct stat& folder) {
+    struct stat made;
+    if (fstat(fd, &made) == 0 && made.st_uid != folder.st_uid) {
+        (void)!fchown(fd, folder.st_uid, folder.st_gid);
+    }
 }
 
 // Whether a host path lies among the device's files; a path found on the disk may name the
@@ -188,9 +228,8 @@ void sync_folder_of(const std::string& file) {
 
 void give_folders_owner(int fd, const std::string& file) {
     struct stat folder;
-    struct stat made;
-    if (stat(host_folder_of(file).c_str(), &folder) == 0 && fstat(fd, &made) == 0 && made.st_uid != folder.st_uid) {
-        (void)!fchown(fd, folder.st_uid, folder.st_gid);
+    if (stat(host_folder_of(file).c_str(), &folder) == 0) {
+        give_owner_of(fd, folder);
     }
 }
 
@@ -237,7 +276,7 @@ bool device_write_target(const std::string& path, std::string& file) {
 bool may_replace(const std::string& file) {
     struct stat info;
     bool existed = false;
-    return replaceable(file, info, existed);
+    return replaceable(AT_FDCWD, file.c_str(), info, existed);
 }
 
 bool HostFileLock::take(const std::string& path, std::chrono::milliseconds wait) {
@@ -292,7 +331,7 @@ void HostFileReplacement::discard() {
     const int error = errno;
     // The name goes first: no cleaner finds it unlocked.
     if (!partial_.empty()) {
-        unlink(partial_.c_str());
+        unlinkat(folder_.get(), partial_.c_str(), 0);
     }
     fd_.reset();
     partial_.clear();
@@ -302,19 +341,26 @@ void HostFileReplacement::discard() {
 bool HostFileReplacement::open(const std::string& file) {
     discard();
     file_ = file;
-    struct stat replaced;
-    bool existed = false;
-    if (!replaceable(file_, replaced, existed)) {
+    name_ = file.substr(file.rfind('/') + 1);
+    // Every step after this one is taken in the folder judged, whatever takes its name later.
+    folder_ = open_folder_without_links(host_folder_of(file_));
+    struct stat folder;
+    if (!folder_.is_open() || fstat(folder_.get(), &folder) != 0) {
         return false;
     }
-    const std::string folder = host_folder_of(file_);
-    remove_dead_partial_files(folder, false);
+    struct stat replaced;
+    bool existed = false;
+    if (!replaceable(folder_.get(), name_.c_str(), replaced, existed)) {
+        return false;
+    }
+    std::vector<std::string> removed;
+    remove_dead_partial_files_in(folder_.get(), std::string(), removed);
     // Another name is tried only while the one drawn is taken, or was cleared before its lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string partial = (folder == "/" ? "" : folder) + "/" + std::string(partial_prefix) + random_letters(partial_letters);
+        const std::string partial = std::string(partial_prefix) + random_letters(partial_letters);
         // Made private: it takes the mode of the file it becomes only once it is that file's
         // owner's, and never more (a private file's content is readable by no one between).
-        HostDescriptor fd(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        HostDescriptor fd(openat(folder_.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                  existed ? replaced.st_mode & 0600 : 0600));
         if (!fd.is_open() && errno == EEXIST) {
             continue;
@@ -328,8 +374,8 @@ bool HostFileReplacement::open(const std::string& file) {
         struct stat named;
         while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (fstat(fd.get(), &held) != 0 || lstat(partial.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-            held.st_dev != named.st_dev) {
+        if (fstat(fd.get(), &held) != 0 || fstatat(folder_.get(), partial.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
             continue;
         }
         fd_ = std::move(fd);
@@ -337,7 +383,7 @@ bool HostFileReplacement::open(const std::string& file) {
         // The owner where the process may give it (as root); the mode after it, which a
         // change of owner may clear. A new file has the mode the process makes files with.
         if (!existed) {
-            give_folders_owner(fd_.get(), file_);
+            give_owner_of(fd_.get(), folder);
         } else if (fchown(fd_.get(), replaced.st_uid, replaced.st_gid) != 0) {
             (void)!fchown(fd_.get(), static_cast<uid_t>(-1), replaced.st_gid);
         }
@@ -374,37 +420,38 @@ bool HostFileReplacement::commit() {
     struct stat replaced;
     bool existed = false;
     // Checked again: something else may have taken the name since the partial file was made.
-    if (fsync(fd_.get()) != 0 || !replaceable(file_, replaced, existed) || rename(partial_.c_str(), file_.c_str()) != 0) {
+    if (fsync(fd_.get()) != 0 || !replaceable(folder_.get(), name_.c_str(), replaced, existed) ||
+        renameat(folder_.get(), partial_.c_str(), folder_.get(), name_.c_str()) != 0) {
         discard();
         return false;
     }
     partial_.clear();
     fd_.reset();
-    sync_folder_of(file_);
+    fsync(folder_.get());
     return true;
 }
 
 std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets) {
     std::vector<std::string> removed;
+    const HostDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.is_open()) {
+        return removed;
+    }
     const std::string prefix = folder == "/" ? "" : folder;
+    remove_dead_partial_files_in(fd.get(), prefix, removed);
+    if (!beside_link_targets) {
+        return removed;
+    }
     std::set<std::string> target_folders;
-    for_each_entry(folder, [&](int fd, const dirent& entry) {
-        if (is_partial_name(entry.d_name)) {
-            if (remove_if_dead(fd, entry.d_name)) {
-                removed.push_back(prefix + "/" + entry.d_name);
-            }
-            return;
-        }
+    for_each_entry(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0), [&](int at, const dirent& entry) {
         struct stat info;
         const bool link = entry.d_type == DT_LNK ||
-                          (entry.d_type == DT_UNKNOWN && fstatat(fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          (entry.d_type == DT_UNKNOWN && fstatat(at, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISLNK(info.st_mode));
-        if (beside_link_targets && link) {
-            std::string target;
-            // Only where the device's files lie: what a link names elsewhere is no one's here.
-            if (device_write_target(prefix + "/" + entry.d_name, target)) {
-                target_folders.insert(host_folder_of(target));
-            }
+        std::string target;
+        // Only where the device's files lie: what a link names elsewhere is no one's here.
+        if (link && device_write_target(prefix + "/" + entry.d_name, target)) {
+            target_folders.insert(host_folder_of(target));
         }
     });
     target_folders.erase(folder);

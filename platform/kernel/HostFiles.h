@@ -129,9 +129,11 @@ public:
 private:
     void discard();
 
+    HostDescriptor folder_;  // where the file lies, opened once it was judged
     HostDescriptor fd_;
     std::string file_;
-    std::string partial_;
+    std::string name_;     // the file's own name in folder_
+    std::string partial_;  // the partial file's name in folder_
 };
 
 // Removes from `folder` the partial files that writers which are gone left there, of this

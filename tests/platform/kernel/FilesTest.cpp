@@ -514,6 +514,33 @@ TEST(KernelFiles, AReplacementLandsAtTheFileTheLinksLeadTo) {
     }
 }
 
+// A replacement stays in the folder it was judged in: the folder's owner who, while the
+// ringtone is written, moves the folder away and leaves at its name a link to a folder outside
+// with a file of the partial file's name there, gets the new content in the folder moved, and
+// the file outside is kept.
+TEST(KernelFiles, AFolderSwappedForALinkWhileWritingLeadsNoReplacementOut) {
+    DeviceRoot box;
+    fixtures::TempDir outside;
+    fixtures::write_file(box.host("Rings/victim.mp3"), "the user's");
+    fixtures::write_file(outside.file("victim.mp3"), "someone else's");
+    HANDLE h = platform::create_replacement(u"\\Rings\\victim.mp3");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    write_text(h, "new");
+    std::string partial;
+    for (const std::string& name : fixtures::names_in(box.host("Rings"))) {
+        if (name.starts_with(".vantrel-part-")) partial = name;
+    }
+    ASSERT_FALSE(partial.empty());
+    std::filesystem::rename(box.host("Rings"), box.host("Moved"));
+    std::filesystem::create_symlink(outside.path(), box.host("Rings"));
+    fixtures::write_file(outside.file(partial), "planted");
+    EXPECT_TRUE(platform::commit_replacement(h));
+    CloseHandle(h);
+    EXPECT_EQ(fixtures::read_file(outside.file("victim.mp3")), "someone else's");
+    EXPECT_EQ(fixtures::read_file(box.host("Moved/victim.mp3")), "new");
+    EXPECT_EQ(fixtures::names_in(box.host("Moved")), std::set<std::string>{"victim.mp3"});
+}
+
 // A file root makes new in another user's folder, through a replacement, is that user's, as a
 // file it replaces keeps its owner: the user can go on changing it.
 TEST(KernelFiles, ANewFileRootMakesInAUsersFolderIsTheUsers) {
