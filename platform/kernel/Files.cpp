@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/kernel/DevicePath.h"
+#include "platform/kernel/FileSizeLimit.h"
 #include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Unicode.h"
 
@@ -86,24 +86,6 @@ bool map_name(LPCWSTR name, std::string& host) {
         return fail(ERROR_INVALID_NAME);
     }
     return map_path(name, host);
-}
-
-void on_file_size_signal(int) {}
-
-// A write past the host's file-size limit (ulimit -f) sends SIGXFSZ, which would end the process:
-// caught, the write fails with EFBIG, as on a full disk. Caught rather than ignored, so that the
-// programs started from here begin with the host's own disposition; asked at every open that may
-// write, so that it holds however the process was started.
-void catch_file_size_signal() {
-    struct sigaction current{};
-    if (sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
-        return;
-    }
-    struct sigaction action{};
-    action.sa_handler = on_file_size_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 FILETIME filetime_of(const struct timespec& t) {
@@ -330,7 +312,6 @@ HANDLE create_replacement(LPCWSTR name) {
         SetLastError(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    catch_file_size_signal();
     auto replacement = std::make_unique<HostFileReplacement>();
     struct stat info;
     if (!replacement->open(file) || fstat(replacement->fd(), &info) != 0) {
@@ -399,7 +380,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
         return INVALID_HANDLE_VALUE;
     }
     if (access & GENERIC_WRITE) {
-        catch_file_size_signal();
+        platform::catch_file_size_signal();
     }
     bool existed = false;
     // Non-blocking, in case something else took the name in between; the type is checked again.

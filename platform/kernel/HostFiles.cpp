@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/kernel/DevicePath.h"
+#include "platform/kernel/FileSizeLimit.h"
 
 namespace platform {
 
@@ -339,6 +340,7 @@ void HostFileReplacement::discard() {
 }
 
 bool HostFileReplacement::open(const std::string& file) {
+    catch_file_size_signal();
     discard();
     file_ = file;
     name_ = file.substr(file.rfind('/') + 1);

@@ -237,6 +237,32 @@ TEST_F(StartupTest, TheHostsRequestsToEndTheProgramEndItAsExitDoes) {
     }
 }
 
+// Under a file-size limit (prlimit --fsize, ulimit -f) smaller than the registry's store, the
+// store's first change at the start fails instead of ending the program by its signal: it goes
+// on to its main form and ends on a termination request as its Exit does.
+TEST_F(StartupTest, AFileSizeLimitBelowTheRegistrysStoreDoesNotEndTheProgram) {
+    if (!fixtures::have_program("prlimit")) GTEST_SKIP() << "needs prlimit";
+    const std::string program = install_vantrel(root);
+    const std::string settings = root.host("Program Files/Vantrel/Settings.ini");
+    std::string store;
+    for (int i = 0; i < 60; ++i) {
+        store += "[HKEY_CURRENT_USER\\Software\\Other" + std::to_string(i) + "]\n\"Name\"=text:\"" + std::string(80, 'x') + "\"\n";
+    }
+    fixtures::write_file(root.host("Windows/registry"), store);
+    const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
+    fixtures::BackgroundProcess vantrel("exec prlimit --fsize=" + std::to_string(store.size() / 2) + " env " + environment +
+                                        " " + fixtures::shell_quoted(program));
+    ASSERT_TRUE(vantrel.started());
+    for (int i = 0; i < 100 && !fixtures::file_exists(root.host("Windows/registry.lock")); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(vantrel.signal(SIGTERM)) << "it ended before";
+    EXPECT_EQ(vantrel.wait(20000), 0);
+    EXPECT_TRUE(fixtures::file_exists(settings));
+    EXPECT_EQ(fixtures::read_file(root.host("Windows/registry")), store);
+}
+
 // A stopped process that holds the registry's lock (as a debugger or Ctrl+Z leaves one), on a
 // store that lacks the program's keys: the program waits for it a bounded time once, goes on
 // with its defaults to its main form, says so once on its standard error and in its log, and a
