@@ -315,8 +315,10 @@ bool open_display(bool fall_back) {
             s.backend = make_headless_display();
         }
         s.thread = GetCurrentThreadId();
+        // The thread's queue exists from now on, so that a close or a signal that comes before
+        // its first window or loop is kept for that loop.
+        std::shared_ptr<ThreadQueue> q = current_queue();
         if (HostEvents* host = s.backend->host_events()) {
-            std::shared_ptr<ThreadQueue> q = current_queue();
             std::lock_guard queue_guard(q->lock);
             q->host = host;
         }

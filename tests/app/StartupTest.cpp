@@ -5,11 +5,13 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "base/Registry.h"
 #include "platform/display/Headless.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/menu/MenuTracking.h"
 #include "platform/window/Keys.h"
 #include "tests/app/support/DialogTesting.h"
 #include "tests/app/support/MainFormTesting.h"
@@ -37,6 +40,8 @@
 #include "tests/fixtures/StoppedLockHolder.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/forms/Form.h"
+#include "ui/menus/MenuItem.h"
+#include "ui/menus/PopupMenu.h"
 
 namespace app_test {
 namespace {
@@ -470,6 +475,81 @@ TEST_F(StartupTest, TheDesktopsCloseButtonEndsTheProgramFromEveryScreen) {
         EXPECT_EQ(fixtures::names_in(root.host("Windows/Rings")), std::set<std::string>{"Old.mp3"});
         EXPECT_EQ(fixtures::read_file(root.host(old_ringtone)), "the old ringtone");
     }
+}
+
+// The desktop's close button, pressed from another thread (as the host's events may come) at
+// random moments of the start, of a menu's tracking, of typing and of language switches, ends
+// the program every time. A close that is lost is counted, and a second one ends that run.
+TEST_F(StartupTest, CloseRequestsAtRandomMomentsAreNeverLost) {
+    std::filesystem::copy_file(std::filesystem::path(VANTREL_TEST_BINARY_DIR) / "bin" / "german.lng", root.host("german.lng"));
+    struct Scenario {
+        const char* what;
+        std::function<void(app::FormMain&)> act;  // once the main form runs
+    };
+    const Scenario scenarios[] = {
+        {"the start", [](app::FormMain&) {}},
+        {"a menu",
+         [](app::FormMain& form) {
+             skinner::MenuItem menu(u"", u"");
+             for (const char16_t* entry : {u"About", u"Exit"}) menu.children.push_back(skinner::MenuItem(entry, entry));
+             skinner::track_popup_menu(&form, menu, skinner::Point(20, 20), 0, 0);
+         }},
+        {"typing",
+         [](app::FormMain&) {
+             for (char16_t letter : std::u16string(u"abc")) {
+                 platform::headless::desktop_type(letter - u'a' + 'A', std::u16string(1, letter));
+             }
+         }},
+        {"the language switches",
+         [](app::FormMain& form) {
+             for (const char16_t* language : {u"\\german.lng", u"\\english.lng", u"\\german.lng"}) {
+                 form.get_properties()->load_strings(language);
+             }
+         }},
+    };
+    // How long a start takes here, so that the closes fall before, in and after it.
+    const auto measured = std::chrono::steady_clock::now();
+    run([](app::FormMain& form) { form.close(); });
+    const int start_ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - measured).count());
+    std::mt19937 random(44);
+    std::uniform_int_distribution<int> moment(0, 2 * start_ms + 60);
+    constexpr int runs_per_scenario = 20;
+    int sent = 0;
+    std::atomic<int> in_start{0};
+    std::atomic<int> in_menu{0};
+    std::vector<std::string> lost;
+    for (int i = 0; i < runs_per_scenario; ++i) {
+        for (const Scenario& scenario : scenarios) {
+            const int delay_ms = moment(random);
+            std::atomic<bool> acted{false};
+            std::atomic<bool> ended{false};
+            std::thread closer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+                if (!acted) ++in_start;
+                if (platform::menu::tracking()) ++in_menu;
+                platform::headless::close_window();
+                for (int waited = 0; !ended && waited < 5000; waited += 10) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                if (!ended) {
+                    lost.push_back(std::string(scenario.what) + " at " + std::to_string(delay_ms) + " ms");
+                    platform::headless::close_window();
+                }
+            });
+            run([&](app::FormMain& form) {
+                acted = true;
+                scenario.act(form);
+            });
+            ended = true;
+            closer.join();
+            ++sent;
+        }
+    }
+    std::printf("%d close requests at random moments (a start takes %d ms here): %d before the main form ran, %d into "
+                "an open menu, %zu lost\n",
+                sent, start_ms, in_start.load(), in_menu.load(), lost.size());
+    EXPECT_EQ(lost, std::vector<std::string>{});
 }
 
 TEST_F(StartupTest, LogShowsTheFourStagesInOrderEachWithItsOwnDuration) {

@@ -264,7 +264,14 @@ bool Form::pump(const MSG& msg) {
         // Only the key's own character: the one just translated, or the desktop's text right
         // behind it. A later key's text must not be taken (End then "x" would lose the End).
         const bool own = translated || (PeekMessageW(&ch, msg.hwnd, 0, 0, PM_NOREMOVE) && ch.message == WM_CHAR);
-        if (own && PeekMessageW(&ch, msg.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE) && ch.wParam >= 32) character = ch.wParam;
+        if (own && PeekMessageW(&ch, msg.hwnd, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+            // A quit is handed out whatever the filter: it is the loop's, not a character.
+            if (ch.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(ch.wParam));
+            } else if (ch.wParam >= 32) {
+                character = ch.wParam;
+            }
+        }
         if (!FormImpl::is_held_enter(msg.wParam, msg.lParam)) {
             SendMessageW(msg.hwnd, WM_KEY_WITH_CHAR, msg.wParam, static_cast<LPARAM>(character));
         }

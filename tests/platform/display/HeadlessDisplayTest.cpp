@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -347,6 +349,22 @@ TEST_F(HeadlessDisplay, TheDesktopsCloseButtonEndsEveryLoopNotTheWindowInFront) 
     // Also asked from another thread, as the host's events may come.
     std::thread([] { h::close_window(); }).join();
     ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
+}
+
+// A close that comes before the display's thread has a window or has looked at its queue is
+// kept for its first loop. In a child process, whose display is not open yet.
+TEST(HeadlessDisplayDeathTest, ACloseBeforeTheFirstWindowIsKeptForTheFirstLoop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::ensure_display();
+            std::thread([] { h::close_window(); }).join();
+            MSG msg;
+            const bool quit = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QUIT;
+            std::fprintf(stderr, quit ? "the quit was kept\n" : "the quit was lost\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "the quit was kept");
 }
 
 TEST_F(HeadlessDisplay, MessageBoxDrawsItsTextWithTheGdi) {

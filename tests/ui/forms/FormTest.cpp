@@ -10,6 +10,8 @@
 #include "platform/display/Headless.h"
 #include "platform/window/InputPanel.h"
 #include "platform/window/Keys.h"
+#include "platform/threads/Threads.h"
+#include "platform/window/ThreadQueue.h"
 #include "tests/fixtures/LoggedRun.h"
 #include "tests/ui/forms/support/FormTesting.h"
 #include "ui/controls/ControlButton.h"
@@ -234,6 +236,50 @@ TEST_F(FormTest, QuitEndsEveryModalLoopAndIsTakenByTheOutermost) {
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_TRUE(IsWindowEnabled(top.get_hwnd()));
+}
+
+// Asks for the quit at the thread's k-th look at its queue once armed, as the desktop's close
+// button may come at any moment: the looks are the loop's own and the pump's.
+class QuitAtLook {
+public:
+    explicit QuitAtLook(int look) {
+        target = look;
+        looks = -1;
+        thread = GetCurrentThreadId();
+        saved = platform::idle_hook();
+        platform::set_idle_hook(&hook);
+    }
+    ~QuitAtLook() { platform::set_idle_hook(saved); }
+    void arm() { looks = 0; }
+
+private:
+    static DWORD hook() {
+        if (GetCurrentThreadId() == thread && looks >= 0 && ++looks == target) PostQuitMessage(0);
+        return saved ? saved() : INFINITE;
+    }
+    static inline int target = 0;
+    static inline int looks = -1;
+    static inline DWORD thread = 0;
+    static inline platform::IdleHook saved = nullptr;
+};
+
+// A quit that comes while the Pocket PC pump looks for a typed key's character ends the loop;
+// it is not taken for a character that is not there.
+TEST_F(FormTest, AQuitWhileTheKeysCharacterIsLookedForEndsTheLoop) {
+    for (int look = 1; look <= 4; ++look) {
+        SCOPED_TRACE("quit at look " + std::to_string(look));
+        journal.clear();
+        JournalForm top(nullptr, &skin(), u"Top", &journal);
+        QuitAtLook quit(look);
+        run_modal(top, {[&] {
+                            h::desktop_type('X', u"x");
+                            quit.arm();
+                        },
+                        [] {}, [] {}});
+        EXPECT_FALSE(contains(journal, "Top can_close")) << "the loop ran on until the form was closed";
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the outermost loop takes the quit";
+    }
 }
 
 TEST_F(FormTest, RefusedCloseKeepsTheLoopAndTheWindow) {
