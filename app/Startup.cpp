@@ -36,7 +36,7 @@ int run_vantrel(HINSTANCE instance, const std::u16string& command_line, const St
     const std::u16string line = command_line;
     if (Application::show_running_instance_open_bracket(line, program_name)) {
         if (Application::running_instance_answered()) return 0;
-        std::fprintf(stderr, "Vantrel: a running Vantrel does not answer (stopped?); this start ends without it\n");
+        std::fprintf(stderr, "Vantrel: the running Vantrel did not answer within 20 seconds (is it stopped?); this start ends\n");
         return no_answer_exit_code;
     }
     // Only now: a second start must not show a window, not even for a moment.

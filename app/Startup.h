@@ -25,8 +25,8 @@ struct StartupPaths {
 // What run_vantrel returns when display_ready said no.
 constexpr int no_display_exit_code = 1;
 
-// What run_vantrel returns when another instance runs but does not answer: the command line
-// was not handed over.
+// What run_vantrel returns when another instance runs but does not answer in time: it may not
+// have taken the command line.
 constexpr int no_answer_exit_code = 1;
 
 // Runs the program to its end; 0, no_display_exit_code or no_answer_exit_code.

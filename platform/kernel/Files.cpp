@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/kernel/DevicePath.h"
-#include "platform/kernel/FileSizeLimit.h"
+#include "platform/kernel/Signals.h"
 #include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Unicode.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/kernel/DevicePath.h"
-#include "platform/kernel/FileSizeLimit.h"
+#include "platform/kernel/Signals.h"
 
 namespace platform {
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/Signals.h"
 #include "platform/window/ThreadQueue.h"
 
 namespace platform {
@@ -88,15 +89,7 @@ void quit_thread_on_termination_signals(DWORD thread_id) {
         }
         std::thread(watch, thread_id).detach();
         for (int signal_number : termination_signals) {
-            struct sigaction current{};
-            if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
-                continue;
-            }
-            struct sigaction action{};
-            action.sa_handler = on_signal;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESTART;
-            sigaction(signal_number, &action, nullptr);
+            catch_signal(signal_number, on_signal);
         }
     });
 }

@@ -145,6 +145,17 @@ size_t count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Whether `shown` comes true within 30 seconds, looked at every 50 ms.
+bool comes_true(const std::function<bool()>& shown) {
+    for (int i = 0; i < 600 && !shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return shown();
+}
+
+// Whether the root's logs show the text within 30 seconds, after their first `from` bytes.
+bool logs_show(const fixtures::DeviceRoot& root, const std::string& text, size_t from = 0) {
+    return comes_true([&] { return fixtures::read_logs(root).find(text, from) != std::string::npos; });
+}
+
 // The program itself, installed in the root so that its settings are the test's own.
 std::string install_vantrel(const fixtures::DeviceRoot& root) {
     const std::filesystem::path built = std::filesystem::path(VANTREL_TEST_BINARY_DIR) / "bin";
@@ -160,10 +171,7 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
     const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
     fixtures::BackgroundProcess first("exec env " + environment + " " + fixtures::shell_quoted(program));
     ASSERT_TRUE(first.started());
-    for (int i = 0; i < 200 && fixtures::read_logs(root).find("==== load_settings") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(fixtures::read_logs(root).find("==== load_settings"), std::string::npos);
+    ASSERT_TRUE(logs_show(root, "==== load_settings"));
     EXPECT_EQ(fixtures::run_command("env " + environment + " " + fixtures::shell_quoted(program) + " again"), 0);
     // The first one's four lines, none of the second's.
     const std::string log = fixtures::read_logs(root);
@@ -183,16 +191,13 @@ TEST_F(StartupTest, ASecondStartThatGetsNoAnswerSaysSoAndFails) {
     const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
     fixtures::BackgroundProcess first("exec env " + environment + " " + fixtures::shell_quoted(program));
     ASSERT_TRUE(first.started());
-    for (int i = 0; i < 400 && fixtures::read_logs(root).find("FormMain first frame painted") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_NE(fixtures::read_logs(root).find("FormMain first frame painted"), std::string::npos);
+    ASSERT_TRUE(logs_show(root, "FormMain first frame painted"));
     ASSERT_TRUE(first.signal(SIGSTOP));
     const std::string errors = root.host("errors.txt");
     EXPECT_EQ(fixtures::run_command("env " + environment + " " + fixtures::shell_quoted(program) + " again 2>" +
                                     fixtures::shell_quoted(errors)),
               app::no_answer_exit_code);
-    EXPECT_NE(fixtures::read_file(errors).find("Vantrel: a running Vantrel does not answer"), std::string::npos)
+    EXPECT_NE(fixtures::read_file(errors).find("Vantrel: the running Vantrel did not answer within 20 seconds"), std::string::npos)
         << fixtures::read_file(errors);
     EXPECT_EQ(count_of(fixtures::read_logs(root), "==== load_settings"), 1u);
     ASSERT_TRUE(first.signal(SIGCONT));
@@ -229,13 +234,9 @@ TEST_F(StartupTest, TheHostsRequestsToEndTheProgramEndItAsExitDoes) {
         SCOPED_TRACE(signal_number);
         std::filesystem::remove(settings);
         const size_t logged_before = fixtures::read_logs(root).size();
-        auto logged = [&](const char* line) { return fixtures::read_logs(root).find(line, logged_before) != std::string::npos; };
         fixtures::BackgroundProcess vantrel("exec env " + environment + " " + fixtures::shell_quoted(program));
         ASSERT_TRUE(vantrel.started());
-        for (int i = 0; i < 400 && !logged("FormMain first frame painted"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(logged("FormMain first frame painted"));
+        ASSERT_TRUE(logs_show(root, "FormMain first frame painted", logged_before));
         ASSERT_TRUE(vantrel.signal(signal_number));
         EXPECT_EQ(vantrel.wait(20000), 0);
         EXPECT_TRUE(fixtures::file_exists(settings));
@@ -258,9 +259,7 @@ TEST_F(StartupTest, AFileSizeLimitBelowTheRegistrysStoreDoesNotEndTheProgram) {
     fixtures::BackgroundProcess vantrel("exec prlimit --fsize=" + std::to_string(store.size() / 2) + " env " + environment +
                                         " " + fixtures::shell_quoted(program));
     ASSERT_TRUE(vantrel.started());
-    for (int i = 0; i < 100 && !fixtures::file_exists(root.host("Windows/registry.lock")); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    comes_true([&] { return fixtures::file_exists(root.host("Windows/registry.lock")); });
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(vantrel.signal(SIGTERM)) << "it ended before";
     EXPECT_EQ(vantrel.wait(20000), 0);
@@ -307,16 +306,11 @@ TEST_F(StartupTest, AStoppedRegistryLockHolderCostsOneWaitAndIsToldOnce) {
             EXPECT_TRUE(vantrel.has_exited());
             continue;
         }
-        for (int i = 0; i < 600 && count_of(fixtures::read_file(errors), in_use) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        comes_true([&] { return count_of(fixtures::read_file(errors), in_use) > 0; });
         EXPECT_EQ(count_of(fixtures::read_file(errors), in_use), 1u) << fixtures::read_file(errors);
         if (c.logged) {
-            for (int i = 0; i < 400 && fixtures::read_logs(root).find("FormMain first frame painted") == std::string::npos; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            EXPECT_TRUE(logs_show(root, "FormMain first frame painted"));
             const std::string log = fixtures::read_logs(root);
-            EXPECT_NE(log.find("FormMain first frame painted"), std::string::npos);
             EXPECT_EQ(count_of(log, in_use), 1u) << log;
         } else {
             std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -34,7 +34,7 @@ public:
     static bool show_running_instance_open_bracket(const std::u16string& command_line, const std::u16string& name);
     static void show_running_instance_close_bracket();
     // After an open bracket that returned true: false when the running instance did not answer
-    // in time (stopped while it starts or runs), so the command line was not taken.
+    // in time (stopped while it starts or runs), so it may not have taken the command line.
     static bool running_instance_answered();
     static BOOL EnumProc(HWND window, LPARAM unused);
 
