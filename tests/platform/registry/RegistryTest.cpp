@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,11 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/Core.h"
 #include "tests/fixtures/DeviceRoot.h"
+#include "tests/fixtures/StoppedLockHolder.h"
 
 extern char** environ;
 
@@ -763,23 +764,8 @@ TEST(PlatformRegistry, AStoppedLockHolderFailsTheChangeInsteadOfHangingIt) {
     fixtures::DeviceRoot root;
     HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
     ASSERT_EQ(set_dword(key, u"Log", 1), ERROR_SUCCESS);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const std::string lock = root.host("Windows/registry.lock");
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &held, 1);
-        raise(SIGSTOP);
-        _exit(0);
-    }
-    close(ready[1]);
-    char held = 0;
-    EXPECT_EQ(read(ready[0], &held, 1), 1);
-    close(ready[0]);
-    EXPECT_EQ(held, 'y');
+    auto holder = std::make_unique<fixtures::StoppedLockHolder>(root.host("Windows/registry.lock"));
+    ASSERT_TRUE(holder->holding());
     HKEY made = nullptr;
     EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
               LONG(ERROR_SHARING_VIOLATION));
@@ -790,9 +776,7 @@ TEST(PlatformRegistry, AStoppedLockHolderFailsTheChangeInsteadOfHangingIt) {
     EXPECT_EQ(RegQueryValueExW(key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS)
         << "a read needs no lock";
     EXPECT_EQ(value, 1u);
-    kill(holder, SIGKILL);
-    int status = 0;
-    waitpid(holder, &status, 0);
+    holder.reset();
     EXPECT_EQ(set_dword(key, u"Log", 3), ERROR_SUCCESS);
     reread_store(root);
     EXPECT_EQ(RegQueryValueExW(key, u"Log", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
