@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/Path.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/text/Graphemes.h"
 
 namespace app {
 
@@ -23,28 +24,26 @@ std::u16string allowed_title(std::u16string_view title) {
     return out;
 }
 
-bool is_high_surrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
 // The length of the text in UTF-8, as the host counts a file name.
 size_t host_bytes(std::u16string_view text) { return platform::utf8_from_utf16(text).size(); }
 
-// Drops whole characters from the end of the title until it, "~" and the suffix fit the
-// host's name limit; true when it had to.
+// Drops whole letters (a letter with its marks, an emoji sequence, a flag) from the end of the
+// title until it, "~" and the suffix fit the host's name limit; true when it had to.
 bool cut_to_host_limit(std::u16string& title, size_t suffix_bytes) {
     if (host_bytes(title) + suffix_bytes <= host_name_byte_limit) {
         return false;
     }
-    while (!title.empty() && host_bytes(title) + 1 + suffix_bytes > host_name_byte_limit) {
-        const bool pair = title.size() >= 2 && is_high_surrogate(title[title.size() - 2]);
-        title.resize(title.size() - (pair ? 2 : 1));
+    const platform::GraphemeSteps letters(title);
+    int keep = letters.length();
+    while (keep > 0 && host_bytes(std::u16string_view(title).substr(0, keep)) + 1 + suffix_bytes > host_name_byte_limit) {
+        keep = letters.previous(keep);
     }
+    title.resize(keep);
     return true;
 }
 
 // Cuts the title part of base so that base + "~" + suffix stays under the limit; the
-// folder part is never cut, nor a surrogate pair split. True when it had to.
+// folder part is never cut, nor a letter of several characters split. True when it had to.
 bool cut_to_fit(std::u16string& base, size_t folder_length, size_t suffix_length) {
     const size_t room = ringtone_path_limit - 1;
     size_t keep = room > suffix_length + 1 ? room - suffix_length - 1 : 0;
@@ -52,10 +51,8 @@ bool cut_to_fit(std::u16string& base, size_t folder_length, size_t suffix_length
     if (keep >= base.size()) {
         return false;
     }
-    if (keep > folder_length && is_high_surrogate(base[keep - 1])) {
-        --keep;
-    }
-    base.resize(keep);
+    const platform::GraphemeSteps letters(std::u16string_view(base).substr(folder_length));
+    base.resize(folder_length + letters.floor(static_cast<int>(keep - folder_length)));
     return true;
 }
 

@@ -139,6 +139,32 @@ TEST_F(RingtoneNameTest, CutKeepsSurrogatePairsAndTheFolderWhole) {
     EXPECT_EQ(in_deep, deep + u"\\~_001.mp3");
 }
 
+TEST_F(RingtoneNameTest, CutNeverSplitsALetterOfSeveralCharacters) {
+    // Each cut falls inside a cluster: a family (ZWJ sequence), a flag pair, a letter and its
+    // accent. The name keeps whole clusters only: no part of a family, lone flag letter or
+    // letter without its accent stands before "~".
+    const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::u16string flag = u"\U0001F1E9\U0001F1EA";
+    const std::u16string accented = u"e\u0301";
+    struct Case {
+        std::u16string title;
+        std::u16string expected_title;
+    };
+    const Case cases[] = {
+        // By the path's length: 230 units of the title fit before "~_001.mp3".
+        {std::u16string(226, u'a') + family, std::u16string(226, u'a')},
+        {std::u16string(228, u'a') + flag, std::u16string(228, u'a')},
+        {std::u16string(229, u'a') + accented + u"x", std::u16string(229, u'a')},
+        // By the host's bytes: a family is 18 bytes, a flag 8; 246 are left for the title.
+        {repeated(family, 20), repeated(family, 13)},
+        {repeated(flag, 40), repeated(flag, 30)},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = make_default_name(rings, c.title, u"mp3");
+        EXPECT_EQ(path, rings_folder + c.expected_title + u"~_001.mp3") << c.title.size();
+    }
+}
+
 TEST_F(RingtoneNameTest, TypedNamesAreCheckedInOrder) {
     struct Case {
         std::u16string name;
