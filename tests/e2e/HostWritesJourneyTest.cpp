@@ -89,12 +89,7 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
     ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000)) << journey.program_output();
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
     ASSERT_TRUE(journey.key("Down"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
-    ASSERT_TRUE(journey.type("Quiet"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-replace-question"));
-    ASSERT_TRUE(journey.key("Return"));
+    ASSERT_TRUE(e2e::save_over(journey, "Quiet"));
     EXPECT_TRUE(journey.screen_matches("2-not-made", {.ignore = {}, .timeout_ms = conversion_timeout_ms}));
     ASSERT_TRUE(journey.key("Return"));
     expect_root_private(victim, "root's own ringtone");

@@ -49,20 +49,10 @@ TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRing
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000)) << journey.program_output();
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
-    // Save, from the save panel, as a name whose ringtone is there: asked, and answered yes.
-    auto save_over = [&](const char* name) {
-        ASSERT_TRUE(journey.key("Return"));
-        ASSERT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
-        ASSERT_TRUE(journey.type(name));
-        ASSERT_TRUE(journey.key("Return"));
-        EXPECT_TRUE(journey.screen_matches("2-replace-question"));
-        ASSERT_TRUE(journey.key("Return"));
-    };
-
     // Saved as "Old", over the ringtone there: the file the link names becomes the new one.
     const std::vector<uint8_t> old_bytes = fixtures::read_bytes(named);
     ASSERT_TRUE(journey.key("Down"));
-    ASSERT_NO_FATAL_FAILURE(save_over("Old"));
+    ASSERT_TRUE(e2e::save_over(journey, "Old"));
     auto replaced = [&] { return fixtures::read_bytes(named) != old_bytes && e2e::names_in(root.host("real/a/music")).size() == 1; };
     ASSERT_TRUE(e2e::wait_until(replaced, 180000)) << e2e::program_log(root);
     EXPECT_TRUE(journey.screen_matches("3-saved", {.ignore = {}, .timeout_ms = 60000}));
@@ -72,7 +62,7 @@ TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRing
 
     // Saved as "Locked", a read-only ringtone: asked first, then refused as the device refuses
     // it, and kept.
-    ASSERT_NO_FATAL_FAILURE(save_over("Locked"));
+    ASSERT_TRUE(e2e::save_over(journey, "Locked"));
     EXPECT_TRUE(journey.screen_matches("4-not-made"));
     ASSERT_TRUE(journey.key("Return"));
     EXPECT_TRUE(journey.screen_matches("3-saved"));
@@ -82,7 +72,7 @@ TEST(LinkedRingtonesJourney, SavesLandWhereTheLinksLeadAndNeverOverAReadOnlyRing
     // "Old" again, killed while it is written: its partial file lies beside the file the link
     // names, and the old one stays whole.
     const std::vector<uint8_t> saved_bytes = fixtures::read_bytes(named);
-    ASSERT_NO_FATAL_FAILURE(save_over("Old"));
+    ASSERT_TRUE(e2e::save_over(journey, "Old"));
     ASSERT_TRUE(e2e::kill_while_writing(journey, root.host("real/a/music"), "Old.mp3"));
     EXPECT_TRUE(fixtures::read_bytes(named) == saved_bytes) << "the ringtone changed";
     const std::vector<std::string> left = e2e::names_in(root.host("real/a/music"));

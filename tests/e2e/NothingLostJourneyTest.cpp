@@ -49,12 +49,7 @@ TEST(NothingLostJourney, AKillWhileReplacingARingtoneLeavesTheOldOneWhole) {
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
     // Save as "Old", over the ringtone that is there.
     ASSERT_TRUE(journey.key("Down"));
-    ASSERT_TRUE(journey.key("Return"));
-    ASSERT_TRUE(journey.screen_matches("1-name-dialog", e2e::caret_blinks));
-    ASSERT_TRUE(journey.type("Old"));
-    ASSERT_TRUE(journey.key("Return"));
-    EXPECT_TRUE(journey.screen_matches("2-replace-question"));
-    ASSERT_TRUE(journey.key("Return"));
+    ASSERT_TRUE(e2e::save_over(journey, "Old"));
 
     // Killed once the new ringtone is well under way (wherever it is written).
     ASSERT_TRUE(e2e::kill_while_writing(journey, root.host("Windows/Rings"), "Old.mp3"));

@@ -209,6 +209,15 @@ bool wait_for_log(const fixtures::DeviceRoot& root, const std::string& line, int
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult save_over(Journey& journey, const std::string& name) {
+    if (!journey.key("Return")) return ::testing::AssertionFailure() << "could not press Save";
+    if (auto shown = journey.screen_matches("1-name-dialog", caret_blinks); !shown) return shown;
+    if (!journey.type(name) || !journey.key("Return")) return ::testing::AssertionFailure() << "could not name " << name;
+    if (auto asked = journey.screen_matches("2-replace-question"); !asked) return asked;
+    if (!journey.key("Return")) return ::testing::AssertionFailure() << "could not answer the question";
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult heard_from_the_start(const std::string& clip, const std::string& recording,
                                                 double more_than_seconds) {
     const fixtures::DecodedAudio source = fixtures::decode_audio(clip);

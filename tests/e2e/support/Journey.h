@@ -173,6 +173,10 @@ bool wait_for_log(const fixtures::DeviceRoot& root, const std::string& line, int
 // its start marked as the preview begins and its finish eighteen twentieths of the clip on.
 ::testing::AssertionResult mark_most_of_the_first_clip(Journey& journey);
 
+// From the save panel, Save as `name` where a ringtone of that name is: the name dialog, the
+// question whether to replace it, answered yes.
+::testing::AssertionResult save_over(Journey& journey, const std::string& name);
+
 // Whether the wav: device's recording is the clip from its beginning, sample for sample, at
 // the clip's channels and rate, and lasts more than the given seconds.
 ::testing::AssertionResult heard_from_the_start(const std::string& clip, const std::string& recording,
