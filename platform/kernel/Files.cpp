@@ -88,6 +88,20 @@ bool map_name(LPCWSTR name, std::string& host) {
     return map_path(name, host);
 }
 
+// Where a change of `host` lands, which must lie among the device's files, judged where the
+// links really lead (device_write_target); false sets the last error.
+bool change_target(const std::string& host, platform::LinkAtName link, std::string& target) {
+    if (platform::device_write_target(host, target, link)) {
+        return true;
+    }
+    return fail(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
+}
+
+bool may_change(const std::string& host, platform::LinkAtName link) {
+    std::string target;
+    return change_target(host, link, target);
+}
+
 FILETIME filetime_of(const struct timespec& t) {
     uint64_t value = static_cast<uint64_t>(t.tv_sec + seconds_1601_to_1970) * 10000000ULL +
                      static_cast<uint64_t>(t.tv_nsec) / 100;
@@ -308,8 +322,7 @@ HANDLE create_replacement(LPCWSTR name) {
         return INVALID_HANDLE_VALUE;
     }
     std::string file;
-    if (!device_write_target(host, file)) {
-        SetLastError(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
+    if (!change_target(host, LinkAtName::followed, file)) {
         return INVALID_HANDLE_VALUE;
     }
     auto replacement = std::make_unique<HostFileReplacement>();
@@ -366,6 +379,10 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
     }
     std::string host;
     if (!map_name(name, host)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    // Reading through a link out of the root is how the user browses; a write, or a file made, is not.
+    if (((access & GENERIC_WRITE) || creation != OPEN_EXISTING) && !may_change(host, platform::LinkAtName::followed)) {
         return INVALID_HANDLE_VALUE;
     }
     int access_flags = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
@@ -557,7 +574,7 @@ BOOL FlushFileBuffers(HANDLE handle) {
 
 BOOL DeleteFileW(LPCWSTR name) {
     std::string host;
-    if (!map_path(name, host)) {
+    if (!map_path(name, host) || !may_change(host, platform::LinkAtName::changed)) {
         return FALSE;
     }
     struct stat info;
@@ -583,7 +600,8 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
     }
     std::string from;
     std::string to;
-    if (!map_name(existing, from) || !map_name(new_name, to)) {
+    if (!map_name(existing, from) || !map_name(new_name, to) || !may_change(from, platform::LinkAtName::changed) ||
+        !may_change(to, platform::LinkAtName::changed)) {
         return FALSE;
     }
     struct stat info;
@@ -615,7 +633,7 @@ BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES* security) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     std::string host;
-    if (!map_name(name, host)) {
+    if (!map_name(name, host) || !may_change(host, platform::LinkAtName::changed)) {
         return FALSE;
     }
     if (mkdir(host.c_str(), 0777) != 0) {

@@ -171,6 +171,15 @@ bool in_device_files(const std::string& host) {
            (host[real_root.size()] == '/' || real_root == "/");
 }
 
+// The name `at` in the folder as the host finds it, its own links followed: that is where a
+// change lands, and no ".." of a link's text is left to read. Lexically cleaned when the folder
+// is missing.
+std::string in_real_folder(const std::filesystem::path& at) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
+    return error ? at.string() : (folder / at.filename()).lexically_normal().string();
+}
+
 }  // namespace
 
 HostDescriptor& HostDescriptor::operator=(HostDescriptor&& other) noexcept {
@@ -239,10 +248,7 @@ std::string final_host_path(const std::string& path) {
     for (int hop = 0; hop <= max_links; ++hop) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
-            // The folder as the host finds it, its own links followed: that is where a write
-            // lands, and no ".." of a link's text is left to read.
-            const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
-            return error ? at.string() : (folder / at.filename()).lexically_normal().string();
+            return in_real_folder(at);
         }
         const std::filesystem::path next = std::filesystem::read_symlink(at, error);
         if (error) {
@@ -261,8 +267,9 @@ std::string final_host_path(const std::string& path) {
     return {};
 }
 
-bool device_write_target(const std::string& path, std::string& file) {
-    file = final_host_path(path);
+bool device_write_target(const std::string& path, std::string& file, LinkAtName link) {
+    file = link == LinkAtName::followed ? final_host_path(path)
+                                        : in_real_folder(std::filesystem::path(path).lexically_normal());
     if (file.empty()) {
         errno = ELOOP;
         return false;

@@ -57,11 +57,16 @@ std::optional<HostFileContent> read_host_file(const std::string& path);
 // ".." in it is the real folder's parent, as the host itself reads it.
 std::string final_host_path(const std::string& path);
 
-// Where a write of the host file `path` lands: the file the links at its end lead to, in the
-// real folder the links on the way lead to (final_host_path), which must lie among the device's
-// files. False, with errno, when the links loop (ELOOP) or lead out of the device's files, by a
-// final link or a linked folder alike (EACCES).
-bool device_write_target(const std::string& path, std::string& file);
+// What a change does with a symbolic link at the name itself: a write goes where it leads, while
+// a removal, a rename or a new folder changes the name, the link itself.
+enum class LinkAtName { followed, changed };
+
+// Where a change of the host file `path` lands: the file the links at its end lead to (or, for
+// a change of the name, the name itself), in the real folder the links on the way lead to
+// (final_host_path), which must lie among the device's files. False, with errno, when the links
+// loop (ELOOP) or lead out of the device's files, by a final link or a linked folder alike
+// (EACCES).
+bool device_write_target(const std::string& path, std::string& file, LinkAtName link = LinkAtName::followed);
 
 // The folder that holds a host file ("/" for a file at the top).
 std::string host_folder_of(const std::string& file);

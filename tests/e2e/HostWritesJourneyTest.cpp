@@ -2,7 +2,7 @@
 // links were planted to lead its writes out: a ringtone folder linked to a folder outside the
 // root (the save is refused and the file there kept), a link at the registry's lock to a file of
 // root's (the assignment writes no registry value and the file stays root's), and a store linked
-// out of the root (neither written nor locked there).
+// out of the root (neither written nor locked there); and, for anyone, a log folder linked out.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -128,6 +128,35 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
         ASSERT_EQ(stat(root.host(std::string("Windows/Rings/") + name).c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, 65534u) << name << ": a ringtone root makes in the user's folder is the user's";
     }
+}
+
+// With the log on and the root's Temp a link to a folder outside the root, Vantrel starts and
+// runs as ever, its log simply not written there: it assigns a ringtone and ends, and nothing
+// lands outside.
+TEST(HostWritesJourney, ALogFolderLinkedOutOfTheRootIsNotWrittenThrough) {
+    if (std::string missing = e2e::missing_tools({"sox"}); !missing.empty()) {
+        GTEST_SKIP() << "missing: " << missing;
+    }
+    e2e::Journey journey("host_writes");
+    const fixtures::DeviceRoot& root = journey.root();
+    fixtures::ToneSpec tone;
+    tone.seconds = 30.0;
+    tone.frequency = 220.0;
+    tone.sweep_to = 880.0;
+    tone.amplitude = 0.5;
+    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", tone));
+    const e2e::Launch launch = e2e::installed_launch(root);
+    fixtures::TempDir outside;
+    fs::remove_all(root.host("Temp"));
+    fs::create_symlink(outside.path(), root.host("Temp"));
+
+    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(journey.screen_matches("0-folders", {.ignore = {}, .timeout_ms = 60000})) << journey.program_output();
+    ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
+    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 2, "Bell"));
+    EXPECT_TRUE(fs::exists(root.host("Windows/Rings/Bell.mp3")));
+    EXPECT_TRUE(fs::is_symlink(root.host("Temp")));
+    EXPECT_EQ(e2e::names_in(outside.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
+#include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Unicode.h"
 #include "tests/fixtures/BoundSocket.h"
 #include "tests/fixtures/DeviceRoot.h"
@@ -47,6 +48,16 @@ void write_text(HANDLE h, const std::string& text) {
     DWORD n = 0;
     EXPECT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr));
     EXPECT_EQ(n, text.size());
+}
+
+// Opens, writes a byte when it may and closes; whether it opened, the open's error kept.
+bool write_through(const std::u16string& path, DWORD access, DWORD creation) {
+    HANDLE h = open_file(path.c_str(), access, creation);
+    const DWORD error = GetLastError();
+    if (h != INVALID_HANDLE_VALUE && (access & GENERIC_WRITE)) write_text(h, "x");
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    SetLastError(error);
+    return h != INVALID_HANDLE_VALUE;
 }
 
 TEST(KernelFiles, OpenModesCreateTruncateKeepAndReportLastError) {
@@ -539,6 +550,143 @@ TEST(KernelFiles, AFolderSwappedForALinkWhileWritingLeadsNoReplacementOut) {
     EXPECT_EQ(fixtures::read_file(outside.file("victim.mp3")), "someone else's");
     EXPECT_EQ(fixtures::read_file(box.host("Moved/victim.mp3")), "new");
     EXPECT_EQ(fixtures::names_in(box.host("Moved")), std::set<std::string>{"victim.mp3"});
+}
+
+// Every call that changes the device's files is judged where the links really lead: through a
+// folder linked out of the root it makes, empties, removes and moves nothing, and the folder out
+// there stays as it was, while the same calls work in a folder of the root and through a link to
+// one.
+TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
+    DeviceRoot box;
+    fixtures::TempDir outside;
+    std::filesystem::create_symlink(outside.path(), box.host("Out"));
+    std::filesystem::create_symlink("In", box.host("Linked"));
+    auto in = [](std::u16string folder, const char16_t* name) { return folder + u"\\" + name; };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::u16string& folder)> call;
+    };
+    const Case cases[] = {
+        {"open a file for writing",
+         [&](auto f) { return write_through(in(f, u"victim.mp3"), GENERIC_WRITE, OPEN_ALWAYS); }},
+        {"open a file to read and write",
+         [&](auto f) { return write_through(in(f, u"victim.mp3"), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS); }},
+        {"create a file over one", [&](auto f) { return write_through(in(f, u"victim.mp3"), GENERIC_WRITE, CREATE_ALWAYS); }},
+        {"create a new file", [&](auto f) { return write_through(in(f, u"new.mp3"), GENERIC_WRITE, CREATE_ALWAYS); }},
+        {"open always a new file to read", [&](auto f) { return write_through(in(f, u"new.mp3"), GENERIC_READ, OPEN_ALWAYS); }},
+        {"delete a file", [&](auto f) { return DeleteFileW(in(f, u"victim.mp3").c_str()) != FALSE; }},
+        {"move a file into", [&](auto f) { return MoveFileExW(u"\\mine.mp3", in(f, u"moved.mp3").c_str(), 0) != FALSE; }},
+        {"move a file over one",
+         [&](auto f) { return MoveFileExW(u"\\mine.mp3", in(f, u"victim.mp3").c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }},
+        {"move a file out of", [&](auto f) { return MoveFileExW(in(f, u"victim.mp3").c_str(), u"\\taken.mp3", 0) != FALSE; }},
+        {"rename a file there",
+         [&](auto f) { return MoveFileExW(in(f, u"victim.mp3").c_str(), in(f, u"renamed.mp3").c_str(), 0) != FALSE; }},
+        {"create a folder", [&](auto f) { return CreateDirectoryW(in(f, u"Sub").c_str(), nullptr) != FALSE; }},
+    };
+    struct Folder {
+        const char16_t* device;
+        bool changes;
+    };
+    const Folder folders[] = {{u"\\In", true}, {u"\\Linked", true}, {u"\\Out", false}};
+    for (const Case& c : cases) {
+        for (const Folder& folder : folders) {
+            SCOPED_TRACE(std::string(c.what) + " in " + std::filesystem::path(std::u16string(folder.device)).string());
+            std::filesystem::remove_all(box.host("In"));
+            std::filesystem::remove(box.host("taken.mp3"));
+            fixtures::write_file(box.host("In/victim.mp3"), "inside");
+            fixtures::write_file(box.host("mine.mp3"), "mine");
+            for (const std::string& name : fixtures::names_in(outside.path())) {
+                std::filesystem::remove_all(outside.file(name));
+            }
+            fixtures::write_file(outside.file("victim.mp3"), "outside");
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(c.call(folder.device), folder.changes);
+            if (folder.changes) {
+                const bool unchanged = fixtures::names_in(box.host("In")) == std::set<std::string>{"victim.mp3"} &&
+                                       fixtures::read_file(box.host("In/victim.mp3")) == "inside";
+                EXPECT_FALSE(unchanged) << "nothing changed";
+            } else {
+                EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+                EXPECT_EQ(fixtures::read_file(box.host("mine.mp3")), "mine");
+                EXPECT_FALSE(std::filesystem::exists(box.host("taken.mp3")));
+            }
+            EXPECT_EQ(fixtures::names_in(outside.path()), std::set<std::string>{"victim.mp3"});
+            EXPECT_EQ(fixtures::read_file(outside.file("victim.mp3")), "outside");
+        }
+    }
+}
+
+// A link out of the root at the name itself is never written through, the file it names kept;
+// as a name it is the device's own: deleted, or replaced by a move, as the link.
+TEST(KernelFiles, ALinkOutAtTheNameIsChangedAsTheLinkAndNeverWrittenThrough) {
+    DeviceRoot box;
+    fixtures::TempDir outside;
+    auto plant = [&] {
+        for (const std::string& name : fixtures::names_in(outside.path())) {
+            std::filesystem::remove_all(outside.file(name));
+        }
+        fixtures::write_file(outside.file("victim.mp3"), "outside");
+        std::filesystem::remove_all(box.host("In"));
+        std::filesystem::create_directories(box.host("In"));
+        std::filesystem::create_symlink(outside.file("victim.mp3"), box.host("In/away.mp3"));
+        std::filesystem::create_symlink(outside.file("later.mp3"), box.host("In/later.mp3"));
+        fixtures::write_file(box.host("mine.mp3"), "mine");
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        DWORD error;            // ERROR_SUCCESS: done
+        const char* link_left;  // what then lies at In/away.mp3: "link", "file" or "none"
+    };
+    const Case cases[] = {
+        {"create over it", [] { return write_through(u"\\In\\away.mp3", GENERIC_WRITE, CREATE_ALWAYS); },
+         ERROR_ACCESS_DENIED, "link"},
+        {"open it to write", [] { return write_through(u"\\In\\away.mp3", GENERIC_WRITE, OPEN_EXISTING); },
+         ERROR_ACCESS_DENIED, "link"},
+        {"create where a dangling link leads", [] { return write_through(u"\\In\\later.mp3", GENERIC_WRITE, OPEN_ALWAYS); },
+         ERROR_ACCESS_DENIED, "link"},
+        {"delete it", [] { return DeleteFileW(u"\\In\\away.mp3") != FALSE; }, ERROR_SUCCESS, "none"},
+        {"move it (no link is moved)", [] { return MoveFileExW(u"\\In\\away.mp3", u"\\In\\moved.mp3", 0) != FALSE; },
+         ERROR_ACCESS_DENIED, "link"},
+        {"move a file over it",
+         [] { return MoveFileExW(u"\\mine.mp3", u"\\In\\away.mp3", MOVEFILE_REPLACE_EXISTING) != FALSE; },
+         ERROR_SUCCESS, "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.call(), c.error == ERROR_SUCCESS);
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        const std::string at = box.host("In/away.mp3");
+        const std::string left = std::filesystem::is_symlink(at) ? "link" : std::filesystem::exists(at) ? "file" : "none";
+        EXPECT_EQ(left, c.link_left);
+        EXPECT_EQ(fixtures::names_in(outside.path()), std::set<std::string>{"victim.mp3"});
+        EXPECT_EQ(fixtures::read_file(outside.file("victim.mp3")), "outside");
+    }
+}
+
+// With no device root the device's files are the host's whole file system: a write through a
+// linked folder is the user's own business and goes where the link leads.
+TEST(KernelFiles, WithoutARootALinkedFolderIsWrittenThrough) {
+    unsetenv("VANTREL_ROOT");
+    platform::reload_device_profile();
+    fixtures::TempDir here;
+    fixtures::TempDir there;
+    std::filesystem::create_symlink(there.path(), here.file("Linked"));
+    std::u16string device;
+    ASSERT_TRUE(platform::device_path_of(here.file("Linked/new.mp3"), device));
+    HANDLE h = open_file(device.c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_TRUE(std::filesystem::exists(there.file("new.mp3")));
+    std::u16string moved;
+    ASSERT_TRUE(platform::device_path_of(here.file("Linked/moved.mp3"), moved));
+    EXPECT_TRUE(MoveFileExW(device.c_str(), moved.c_str(), 0));
+    EXPECT_TRUE(DeleteFileW(moved.c_str()));
+    EXPECT_EQ(fixtures::names_in(there.path()), std::set<std::string>{});
 }
 
 // A file root makes new in another user's folder, through a replacement, is that user's, as a
