@@ -43,6 +43,16 @@ void expect_root_private(const std::string& path, const std::string& text) {
     EXPECT_EQ(fixtures::read_file(path), text) << path;
 }
 
+// Both journeys' clip: "Quiet.wav" in the root's My Documents, half a minute of a rising sweep.
+::testing::AssertionResult prepare_quiet_clip(const fixtures::DeviceRoot& root) {
+    fixtures::ToneSpec tone;
+    tone.seconds = 30.0;
+    tone.frequency = 220.0;
+    tone.sweep_to = 880.0;
+    tone.amplitude = 0.5;
+    return e2e::prepare_clip(root, "Quiet.wav", tone);
+}
+
 // From the save panel, Assign (`downs` below the focus) under the name typed; the program ends
 // once it has assigned it.
 void assign_as(e2e::Journey& journey, int downs, const char* name) {
@@ -65,12 +75,7 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
     }
     e2e::Journey journey("host_writes");
     const fixtures::DeviceRoot& root = journey.root();
-    fixtures::ToneSpec tone;
-    tone.seconds = 30.0;
-    tone.frequency = 220.0;
-    tone.sweep_to = 880.0;
-    tone.amplitude = 0.5;
-    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", tone));
+    ASSERT_TRUE(prepare_quiet_clip(root));
     const e2e::Launch launch = e2e::installed_launch(root);
     fixtures::TempDir outside;
     const std::string victim = outside.file("Quiet.mp3");
@@ -139,12 +144,7 @@ TEST(HostWritesJourney, ALogFolderLinkedOutOfTheRootIsNotWrittenThrough) {
     }
     e2e::Journey journey("host_writes");
     const fixtures::DeviceRoot& root = journey.root();
-    fixtures::ToneSpec tone;
-    tone.seconds = 30.0;
-    tone.frequency = 220.0;
-    tone.sweep_to = 880.0;
-    tone.amplitude = 0.5;
-    ASSERT_TRUE(e2e::prepare_clip(root, "Quiet.wav", tone));
+    ASSERT_TRUE(prepare_quiet_clip(root));
     const e2e::Launch launch = e2e::installed_launch(root);
     fixtures::TempDir outside;
     fs::remove_all(root.host("Temp"));
