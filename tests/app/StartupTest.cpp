@@ -174,10 +174,7 @@ TEST_F(StartupTest, ASecondStartEndsAtOnceWhileTheFirstRunsOn) {
     ASSERT_TRUE(logs_show(root, "==== load_settings"));
     EXPECT_EQ(fixtures::run_command("env " + environment + " " + fixtures::shell_quoted(program) + " again"), 0);
     // The first one's four lines, none of the second's.
-    const std::string log = fixtures::read_logs(root);
-    size_t stages = 0;
-    for (size_t at = log.find("==== "); at != std::string::npos; at = log.find("==== ", at + 1)) ++stages;
-    EXPECT_EQ(stages, 4u);
+    EXPECT_EQ(count_of(fixtures::read_logs(root), "==== "), 4u);
     EXPECT_FALSE(first.has_exited());
     first.stop(5000);
 }
