@@ -104,9 +104,9 @@ namespace {
 // A cluster of the font's shaping holds within a letter; a letter of several characters holds
 // even where the font draws them apart.
 void join_graphemes(std::u16string_view text, LineLayout& layout) {
-    const GraphemeSteps steps(text);
-    for (int p = 1; p < layout.length(); ++p) {
-        if (!steps.is_boundary(p)) {
+    const std::vector<int> boundaries = grapheme_boundaries(text);
+    for (size_t b = 1; b < boundaries.size(); ++b) {
+        for (int p = boundaries[b - 1] + 1; p < boundaries[b] && p < layout.length(); ++p) {
             layout.places[size_t(p)].cluster_start = false;
         }
     }

@@ -28,6 +28,23 @@ std::vector<int> code_point_boundaries(std::u16string_view text) {
     return out;
 }
 
+// Below U+0300 nothing joins a character but LF to its CR, so plain text (every label and most
+// names, laid out at each paint) needs no break iterator.
+bool is_plain(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x0300; });
+}
+
+std::vector<int> plain_boundaries(std::u16string_view text) {
+    std::vector<int> out{0};
+    out.reserve(text.size() + 1);
+    for (size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || text[i - 1] != u'\r' || text[i] != u'\n') {
+            out.push_back(static_cast<int>(i));
+        }
+    }
+    return out;
+}
+
 // A mark that Backspace may take off its letter alone: not a variation selector, which would
 // change how an emoji shows rather than take back what was typed.
 bool is_removable_mark(char32_t c) {
@@ -39,8 +56,8 @@ bool is_removable_mark(char32_t c) {
 }  // namespace
 
 std::vector<int> grapheme_boundaries(std::u16string_view text) {
-    if (text.empty()) {
-        return {0};
+    if (is_plain(text)) {
+        return plain_boundaries(text);
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UBreakIterator, BreakIteratorClose> iterator(

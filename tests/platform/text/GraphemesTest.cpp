@@ -36,6 +36,19 @@ TEST(PlatformGraphemes, BoundariesFollowTheTextSegmentation) {
     }
 }
 
+// Text below U+0300 is split without the break iterator; a letter after it makes the
+// segmentation run over the same characters, which must split them alike.
+TEST(PlatformGraphemes, PlainTextSplitsAsTheSegmentationDoes) {
+    std::u16string plain = u"\r\n\n\r\r\r\n";
+    for (char16_t u = 1; u < 0x0300; ++u) {
+        plain += u;
+        plain += u'\r';
+    }
+    std::vector<int> expected = platform::grapheme_boundaries(plain);
+    expected.push_back(static_cast<int>(plain.size()) + 1);
+    EXPECT_EQ(platform::grapheme_boundaries(plain + u"\u05D0"), expected);
+}
+
 TEST(PlatformGraphemes, StepsGoOverWholeClusters) {
     const std::u16string text = u"e\u0301" + family + u"\u0E02\u0E49";  // clusters at 0, 2, 10, 12
     const platform::GraphemeSteps steps(text);
