@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,20 @@ Act typed(std::u16string text) {
 Act desktop(std::u16string text) {
     return Act{Act::Desktop, 0, false, false, std::move(text)};
 }
+
+// Text with a selection, what a user does to it, then the text, the selection and the number of
+// EN_CHANGE notifications.
+struct EditCase {
+    const char* name;
+    std::u16string text;
+    int anchor;
+    int caret;
+    std::vector<Act> acts;
+    std::u16string after;
+    int start;
+    int end;
+    int changes;
+};
 
 class EditWindow : public ::testing::Test {
 protected:
@@ -169,6 +184,18 @@ protected:
         return {static_cast<int>(start), static_cast<int>(end)};
     }
 
+    void run(std::span<const EditCase> cases) {
+        for (const EditCase& c : cases) {
+            start_with(c.text, c.anchor, c.caret);
+            for (const Act& a : c.acts) {
+                perform(a);
+            }
+            EXPECT_EQ(text(), c.after) << c.name;
+            EXPECT_EQ(selection(), std::make_pair(c.start, c.end)) << c.name;
+            EXPECT_EQ(changes, c.changes) << c.name;
+        }
+    }
+
     // The client x of a position in the edit's text while it is not scrolled, measured as the
     // edit draws: its font, a one-pixel border and two pixels per 96 dpi of padding.
     static int x_of(const std::u16string& text, int position) {
@@ -210,19 +237,8 @@ protected:
 };
 
 TEST_F(EditWindow, KeysAndTypingEditTheTextAndTheSelection) {
-    struct Case {
-        const char* name;
-        std::u16string text;
-        int anchor;
-        int caret;
-        std::vector<Act> acts;
-        std::u16string after;
-        int start;
-        int end;
-        int changes;
-    };
     const std::u16string pair = u"a\U0001F600b";  // a, a surrogate pair, b
-    const Case cases[] = {
+    const EditCase cases[] = {
         {"typing inserts at the caret", u"ac", 1, 1, {typed(u"b")}, u"abc", 2, 2, 1},
         {"capitals and punctuation type too", u"", 0, 0, {typed(u"A-b.")}, u"A-b.", 4, 4, 4},
         {"typing replaces the selection", u"hello", 1, 4, {typed(u"a")}, u"hao", 2, 2, 1},
@@ -252,15 +268,7 @@ TEST_F(EditWindow, KeysAndTypingEditTheTextAndTheSelection) {
         {"Up and Down do nothing on one line", u"ab", 1, 1, {key(VK_UP), key(VK_DOWN)}, u"ab", 1, 1, 0},
         {"Ctrl+letter is a shortcut, not text", u"ab", 1, 1, {ctrl('B')}, u"ab", 1, 1, 0},
     };
-    for (const Case& c : cases) {
-        start_with(c.text, c.anchor, c.caret);
-        for (const Act& a : c.acts) {
-            perform(a);
-        }
-        EXPECT_EQ(text(), c.after) << c.name;
-        EXPECT_EQ(selection(), std::make_pair(c.start, c.end)) << c.name;
-        EXPECT_EQ(changes, c.changes) << c.name;
-    }
+    run(cases);
 }
 
 TEST_F(EditWindow, ClipboardKeysCopyCutAndPasteOneLine) {
@@ -425,44 +433,27 @@ TEST_F(EditWindow, TheCaretStepsAndEditsOverWholeLetters) {
     const std::u16string cafe = u"Cafe\u0301";                                 // letters at 0 1 2 3, 5
     const std::u16string thai = u"\u0E40\u0E02\u0E49\u0E32";                    // at 0 1 3, 4
     const std::u16string family = u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b";  // at 0 1 9, 10
-    struct Case {
-        const char* name;
-        std::u16string text;
-        int anchor;
-        int caret;
-        std::vector<Act> acts;
-        std::u16string after;
-        int start;
-        int end;
-    };
-    const Case cases[] = {
-        {"Left steps over the accented letter", cafe, 5, 5, {key(VK_LEFT)}, cafe, 3, 3},
-        {"Right steps over it", cafe, 3, 3, {key(VK_RIGHT)}, cafe, 5, 5},
+    const EditCase cases[] = {
+        {"Left steps over the accented letter", cafe, 5, 5, {key(VK_LEFT)}, cafe, 3, 3, 0},
+        {"Right steps over it", cafe, 3, 3, {key(VK_RIGHT)}, cafe, 5, 5, 0},
         {"typed text goes before the letter, not between it and its accent", cafe, 5, 5, {key(VK_LEFT), typed(u"X")},
-         u"CafXe\u0301", 4, 4},
-        {"Backspace takes the accent back", cafe, 5, 5, {key(VK_BACK)}, u"Cafe", 4, 4},
-        {"Delete takes the letter with its accent", cafe, 3, 3, {key(VK_DELETE)}, u"Caf", 3, 3},
-        {"Shift+Left selects the whole letter", cafe, 5, 5, {shifted(VK_LEFT)}, cafe, 3, 5},
-        {"a selection set inside a letter goes to its start", cafe, 4, 4, {}, cafe, 3, 3},
-        {"Left steps over the consonant with its tone mark", thai, 3, 3, {key(VK_LEFT)}, thai, 1, 1},
-        {"Right steps over it", thai, 1, 1, {key(VK_RIGHT)}, thai, 3, 3},
-        {"Backspace takes the tone mark back", thai, 3, 3, {key(VK_BACK)}, u"\u0E40\u0E02\u0E32", 2, 2},
+         u"CafXe\u0301", 4, 4, 1},
+        {"Backspace takes the accent back", cafe, 5, 5, {key(VK_BACK)}, u"Cafe", 4, 4, 1},
+        {"Delete takes the letter with its accent", cafe, 3, 3, {key(VK_DELETE)}, u"Caf", 3, 3, 1},
+        {"Shift+Left selects the whole letter", cafe, 5, 5, {shifted(VK_LEFT)}, cafe, 3, 5, 0},
+        {"a selection set inside a letter goes to its start", cafe, 4, 4, {}, cafe, 3, 3, 0},
+        {"Left steps over the consonant with its tone mark", thai, 3, 3, {key(VK_LEFT)}, thai, 1, 1, 0},
+        {"Right steps over it", thai, 1, 1, {key(VK_RIGHT)}, thai, 3, 3, 0},
+        {"Backspace takes the tone mark back", thai, 3, 3, {key(VK_BACK)}, u"\u0E40\u0E02\u0E32", 2, 2, 1},
         {"Backspace twice takes the consonant too, never leaving a mark", thai, 3, 3, {key(VK_BACK), key(VK_BACK)},
-         u"\u0E40\u0E32", 1, 1},
-        {"Delete takes the consonant with its tone mark", thai, 1, 1, {key(VK_DELETE)}, u"\u0E40\u0E32", 1, 1},
-        {"Left steps over a family", family, 9, 9, {key(VK_LEFT)}, family, 1, 1},
-        {"Right steps over it", family, 1, 1, {key(VK_RIGHT)}, family, 9, 9},
-        {"Backspace takes it whole", family, 9, 9, {key(VK_BACK)}, u"ab", 1, 1},
-        {"Delete takes it whole", family, 1, 1, {key(VK_DELETE)}, u"ab", 1, 1},
+         u"\u0E40\u0E32", 1, 1, 2},
+        {"Delete takes the consonant with its tone mark", thai, 1, 1, {key(VK_DELETE)}, u"\u0E40\u0E32", 1, 1, 1},
+        {"Left steps over a family", family, 9, 9, {key(VK_LEFT)}, family, 1, 1, 0},
+        {"Right steps over it", family, 1, 1, {key(VK_RIGHT)}, family, 9, 9, 0},
+        {"Backspace takes it whole", family, 9, 9, {key(VK_BACK)}, u"ab", 1, 1, 1},
+        {"Delete takes it whole", family, 1, 1, {key(VK_DELETE)}, u"ab", 1, 1, 1},
     };
-    for (const Case& c : cases) {
-        start_with(c.text, c.anchor, c.caret);
-        for (const Act& a : c.acts) {
-            perform(a);
-        }
-        EXPECT_EQ(text(), c.after) << c.name;
-        EXPECT_EQ(selection(), std::make_pair(c.start, c.end)) << c.name;
-    }
+    run(cases);
 
     struct Taps {
         std::u16string text;
