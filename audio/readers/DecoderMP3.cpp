@@ -34,7 +34,7 @@ void DecoderMP3::reset() {
 AudioBlock DecoderMP3::convert(const AudioBlock& coded) {
     NodeGuard guard(node_lock());
     Mp3FrameInfo info;
-    if (coded.length() < 4 || !parse_mp3_frame_header(coded.const_data(), info) ||
+    if (state_ == nullptr || coded.length() < 4 || !parse_mp3_frame_header(coded.const_data(), info) ||
         !is_decodable_rate(info.sample_rate)) {
         return AudioBlock();
     }
@@ -50,9 +50,6 @@ AudioBlock DecoderMP3::convert(const AudioBlock& coded) {
     int written = 0;
     int result = mp3_decoder_decode(state_, coded_.data(), static_cast<int>(coded_.size()), out.buffer.data(),
                                     out_size, consumed, written, 16);
-    if (result != 0 && state_ == nullptr) {
-        return AudioBlock();
-    }
     if (result != 0) {
         // A frame that cannot be decoded still lasts its time: the frames after it keep their
         // place on the timeline the reader counts.
