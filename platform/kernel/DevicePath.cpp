@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -129,18 +130,19 @@ std::u16string program_title() {
 struct Mount {
     Components device;
     std::string host;
+    HostLocation::Served served;
 };
 
 std::vector<Mount> mounts() {
     std::vector<Mount> list;
     if (device_profile().root.empty()) {
-        list.push_back({{u"Temp"}, clean_host_path(host_temp_folder())});
+        list.push_back({{u"Temp"}, clean_host_path(host_temp_folder()), HostLocation::Served::temp_folder});
         return list;
     }
     std::string rest;
     std::string folder = program_folder();
     if (!below(folder, sandbox_root(), rest)) {
-        list.push_back({{u"Program Files", program_title()}, folder});
+        list.push_back({{u"Program Files", program_title()}, folder, HostLocation::Served::program_folder});
     }
     return list;
 }
@@ -195,7 +197,7 @@ std::string host_temp_folder() {
     return tmp && *tmp == '/' ? std::string(tmp) : std::string("/tmp");
 }
 
-bool host_path_of(std::u16string_view device_path, std::string& host_path) {
+bool host_location_of(std::u16string_view device_path, HostLocation& location) {
     if (device_path.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
@@ -211,15 +213,18 @@ bool host_path_of(std::u16string_view device_path, std::string& host_path) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    std::string current = sandbox_root();
+    HostLocation found;
+    found.base = sandbox_root();
     size_t first = 0;
     for (const Mount& mount : mounts()) {
         if (starts_with_components(parts, mount.device)) {
-            current = mount.host;
+            found.base = mount.host;
+            found.from = mount.served;
             first = mount.device.size();
             break;
         }
     }
+    std::string current = found.base;
     bool exists = true;
     for (size_t i = first; i < parts.size(); ++i) {
         std::string name;
@@ -227,20 +232,55 @@ bool host_path_of(std::u16string_view device_path, std::string& host_path) {
             SetLastError(ERROR_INVALID_NAME);
             return false;
         }
-        std::string candidate = join_host(current, name);
         struct stat info;
-        if (exists && lstat(candidate.c_str(), &info) != 0) {
+        if (exists && lstat(join_host(current, name).c_str(), &info) != 0) {
             std::string real = find_ignoring_case(current, parts[i]);
             if (real.empty()) {
                 exists = false;
             } else {
-                candidate = join_host(current, real);
+                name = std::move(real);
             }
         }
-        current = std::move(candidate);
+        current = join_host(current, name);
+        found.names.push_back(std::move(name));
     }
-    host_path = std::move(current);
+    location = std::move(found);
     return true;
+}
+
+bool host_path_of(std::u16string_view device_path, std::string& host_path) {
+    HostLocation location;
+    if (!host_location_of(device_path, location)) {
+        return false;
+    }
+    std::string path = std::move(location.base);
+    for (const std::string& name : location.names) {
+        path = join_host(path, name);
+    }
+    host_path = std::move(path);
+    return true;
+}
+
+HostLocation host_location_of_host_path(std::string_view host_path) {
+    const std::string path = clean_host_path(host_path);
+    HostLocation location;
+    std::string rest;
+    location.base = sandbox_root();
+    if (!below(path, location.base, rest)) {
+        location.base = "/";
+        rest = path.substr(1);
+    }
+    size_t start = 0;
+    while (start < rest.size()) {
+        const size_t slash = std::min(rest.find('/', start), rest.size());
+        location.names.push_back(rest.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return location;
+}
+
+std::string device_root_host_path() {
+    return sandbox_root();
 }
 
 bool device_path_of(std::string_view host_path, std::u16string& device_path) {

@@ -5,8 +5,22 @@
 // sandbox, its folder appears as '\Program Files\<program title>'.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+// Where a device path lies on the host: the folder it is served from and the host names below
+// that folder, each found as host_path_of finds it.
+struct HostLocation {
+    enum class Served {
+        root,            // the device root's own tree
+        program_folder,  // the program's folder, served as '\Program Files\<program title>' from outside the root
+        temp_folder,     // the host's temporary folder, '\Temp' without a sandbox
+    };
+    std::string base;
+    std::vector<std::string> names;
+    Served from = Served::root;
+};
 
 // Device path to host path: '\' and '/' both separate, '.' and '..' are resolved and
 // '..' above '\' is refused (ERROR_ACCESS_DENIED); a path without a leading separator
@@ -16,6 +30,13 @@ namespace platform {
 // losslessly (utf16_from_host_name); a component no host name decodes to is refused
 // (ERROR_INVALID_NAME). False sets the last error.
 bool host_path_of(std::u16string_view device_path, std::string& host_path);
+// The same, as the folder it is served from and the names below it.
+bool host_location_of(std::u16string_view device_path, HostLocation& location);
+// An absolute host path as a location: below the device root when it lies there lexically,
+// else below the host's '/'.
+HostLocation host_location_of_host_path(std::string_view host_path);
+// The host folder standing for '\' (the host's '/' without a sandbox).
+std::string device_root_host_path();
 
 // Host path (absolute) to device path; false when it lies outside the device's files.
 bool device_path_of(std::string_view host_path, std::u16string& device_path);

@@ -47,9 +47,10 @@ DWORD error_of_errno(int error) {
         return ERROR_FILENAME_EXCED_RANGE;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
         return ERROR_ACCESS_DENIED;
     default:
@@ -69,7 +70,16 @@ bool is_directory(const std::string& path) {
 
 // ENOENT means a missing file when its folder exists, else a missing path.
 DWORD missing_error(const std::string& host) {
-    return is_directory(platform::host_folder_of(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
+    return is_directory(folder) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+bool map_path(LPCWSTR name, platform::HostLocation& where) {
+    if (!name) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    return platform::host_location_of(name, where);
 }
 
 bool map_path(LPCWSTR name, std::string& host) {
@@ -81,25 +91,34 @@ bool map_path(LPCWSTR name, std::string& host) {
 
 // For the calls that make or open a name: the device's file system takes no control character
 // in one, whatever the host would take.
-bool map_name(LPCWSTR name, std::string& host) {
+template <class Mapped>
+bool map_name(LPCWSTR name, Mapped& mapped) {
     if (name && std::any_of(name, name + std::char_traits<char16_t>::length(name), [](char16_t c) { return c < u' '; })) {
         return fail(ERROR_INVALID_NAME);
     }
-    return map_path(name, host);
+    return map_path(name, mapped);
 }
 
-// Where a change of `host` lands, which must lie among the device's files, judged where the
-// links really lead (device_write_target); false sets the last error.
-bool change_target(const std::string& host, platform::LinkAtName link, std::string& target) {
-    if (platform::device_write_target(host, target, link)) {
+// The error of a change whose place could not be found or that failed there.
+DWORD change_error(int error) {
+    switch (error) {
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    default:
+        return error_of_errno(error);
+    }
+}
+
+// Where a change of `where` lands, judged and then held open (HostFiles); false sets the last
+// error.
+bool change_target(const platform::HostLocation& where, platform::LinkAtName link, platform::HostTarget& target) {
+    if (platform::find_change_target(where, link, target)) {
         return true;
     }
-    return fail(errno == ELOOP ? ERROR_CANT_RESOLVE_FILENAME : ERROR_ACCESS_DENIED);
-}
-
-bool may_change(const std::string& host, platform::LinkAtName link) {
-    std::string target;
-    return change_target(host, link, target);
+    return fail(change_error(errno));
 }
 
 FILETIME filetime_of(const struct timespec& t) {
@@ -146,8 +165,7 @@ public:
     // A file opened as it is, or the replacement whose partial file this is (create_replacement).
     FileObject(platform::HostDescriptor opened, std::unique_ptr<platform::HostFileReplacement> replacement, DWORD access,
                DWORD share, const struct stat& info)
-        : opened(std::move(opened)), replacement(std::move(replacement)),
-          fd(this->replacement ? this->replacement->fd() : this->opened.get()), access(access), share(share),
+        : opened(std::move(opened)), replacement(std::move(replacement)), access(access), share(share),
           device(info.st_dev), inode(info.st_ino), limited(write_room.load() >= 0) {}
     ~FileObject() override {
         OpenFiles& open = open_files();
@@ -155,11 +173,14 @@ public:
         std::erase(open.files, this);
     }
 
+    // -1 once a replacement is committed: its descriptor is closed, and its number may name
+    // another file by now.
+    int fd() const { return replacement ? replacement->fd() : opened.get(); }
+
     // The descriptor's one owner, either: the replacement removes a partial file not put in
     // place before it closes it.
     const platform::HostDescriptor opened;
     const std::unique_ptr<platform::HostFileReplacement> replacement;
-    const int fd;
     const DWORD access;
     const DWORD share;
     const dev_t device;
@@ -186,10 +207,12 @@ bool is_open_in_process(dev_t device, ino_t inode) {
     return false;
 }
 
+// The file of a handle that still has one open (a committed replacement's has none).
 std::shared_ptr<FileObject> find_file(HANDLE handle) {
     std::shared_ptr<FileObject> file = platform::find_handle_as<FileObject>(handle);
-    if (!file) {
+    if (!file || file->fd() < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
     }
     return file;
 }
@@ -212,21 +235,10 @@ std::shared_ptr<FileObject> register_file(platform::HostDescriptor opened, const
     return file;
 }
 
-// Opens without creating first, so that we know whether the file was there.
-int open_host_file(const std::string& host, int access_flags, DWORD creation, bool& existed) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = open(host.c_str(), access_flags | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT || creation == OPEN_EXISTING) {
-            existed = fd >= 0;
-            return fd;
-        }
-        fd = open(host.c_str(), access_flags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            existed = false;
-            return fd;
-        }
-    }
-    return -1;
+// Opens a file to read as it is; links are followed, since reading through a link out of the
+// device's files is how the user browses.
+int open_to_read(const std::string& host) {
+    return open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 class SearchObject : public platform::KernelObject {
@@ -297,6 +309,66 @@ bool mask_matches_at(std::u16string_view mask, std::u16string_view name) {
     return m == mask.size();
 }
 
+// A file that exists, opened to read as it is; closed, with the last error set, when it cannot be.
+platform::HostDescriptor open_existing_to_read(const platform::HostLocation& where, bool& existed) {
+    std::string host = where.base;
+    for (const std::string& name : where.names) {
+        host += (host.back() == '/' ? "" : "/") + name;
+    }
+    // Only regular files: a folder, and a FIFO, socket or device named like a file, are refused
+    // before they are opened (a FIFO's open would wait for its other end for good).
+    struct stat info;
+    if (stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        fail(ERROR_ACCESS_DENIED);
+        return platform::HostDescriptor();
+    }
+    platform::HostDescriptor fd(open_to_read(host));
+    if (!fd.is_open()) {
+        fail(errno == ENOENT ? missing_error(host) : errno == ENXIO ? ERROR_ACCESS_DENIED : error_of_errno(errno));
+        return fd;
+    }
+    // Something else may have taken the name in between.
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fail(ERROR_ACCESS_DENIED);
+        return platform::HostDescriptor();
+    }
+    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    existed = true;
+    return fd;
+}
+
+// A file opened to be written, or made: in the folder the links lead to, which must lie among
+// the device's files (reading through a link out of the root is how the user browses; a write,
+// or a file made, is not). Only a plain file, and for writing one that is not read-only, as on
+// the device (root included); closed, with the last error set, when it cannot be.
+platform::HostDescriptor open_to_change(const platform::HostLocation& where, DWORD access, DWORD creation, bool& existed) {
+    platform::HostTarget target;
+    if (!change_target(where, platform::LinkAtName::followed, target)) {
+        return platform::HostDescriptor();
+    }
+    struct stat info;
+    if (target.name.empty() ||
+        (target.stat(info) && (!S_ISREG(info.st_mode) || ((access & GENERIC_WRITE) && !(info.st_mode & S_IWUSR))))) {
+        fail(ERROR_ACCESS_DENIED);
+        return platform::HostDescriptor();
+    }
+    const int flags = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
+                      : (access & GENERIC_WRITE)                        ? O_WRONLY
+                                                                        : O_RDONLY;
+    bool made = false;
+    platform::HostDescriptor fd =
+        platform::open_file_at(target, flags, creation != OPEN_EXISTING, creation == CREATE_NEW, made);
+    if (!fd.is_open()) {
+        fail(errno == ENOENT                                      ? ERROR_FILE_NOT_FOUND
+             : errno == EEXIST                                    ? ERROR_FILE_EXISTS
+             : errno == ELOOP || errno == EPERM || errno == ENXIO ? ERROR_ACCESS_DENIED
+                                                                  : error_of_errno(errno));
+        return fd;
+    }
+    existed = !made;
+    return fd;
+}
+
 }  // namespace
 
 namespace platform {
@@ -317,18 +389,15 @@ bool mask_matches(std::u16string_view mask, std::u16string_view name) {
 }
 
 HANDLE create_replacement(LPCWSTR name) {
-    std::string host;
-    if (!map_name(name, host)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    std::string file;
-    if (!change_target(host, LinkAtName::followed, file)) {
+    HostLocation where;
+    HostTarget target;
+    if (!map_name(name, where) || !change_target(where, LinkAtName::followed, target)) {
         return INVALID_HANDLE_VALUE;
     }
     auto replacement = std::make_unique<HostFileReplacement>();
     struct stat info;
-    if (!replacement->open(file) || fstat(replacement->fd(), &info) != 0) {
-        SetLastError(errno == ENOENT ? missing_error(file) : error_of_errno(errno));
+    if (!replacement->open(std::move(target)) || fstat(replacement->fd(), &info) != 0) {
+        SetLastError(error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }
     std::shared_ptr<FileObject> object =
@@ -349,18 +418,18 @@ BOOL commit_replacement(HANDLE handle) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     if (!file->replacement->commit()) {
-        return fail(errno == ENOENT ? missing_error(file->replacement->file()) : error_of_errno(errno));
+        return fail(error_of_errno(errno));
     }
     return TRUE;
 }
 
 std::vector<std::u16string> remove_partial_files(LPCWSTR folder) {
     std::vector<std::u16string> removed;
-    std::string host;
-    if (!map_path(folder, host)) {
+    HostLocation where;
+    if (!map_path(folder, where)) {
         return removed;
     }
-    for (const std::string& path : remove_dead_partial_files(host, true)) {
+    for (const std::string& path : remove_dead_partial_files(where, true)) {
         std::u16string device;
         removed.push_back(device_path_of(path, device) ? device : utf16_from_host_name(path));
     }
@@ -373,50 +442,29 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIB
                    DWORD creation, DWORD flags, HANDLE template_file) {
     if (security || template_file || (flags & ~supported_flags) ||
         (share_mode & ~(FILE_SHARE_READ | FILE_SHARE_WRITE)) || (access & ~(GENERIC_READ | GENERIC_WRITE)) ||
-        !access || (creation != CREATE_ALWAYS && creation != OPEN_EXISTING && creation != OPEN_ALWAYS)) {
+        !access ||
+        (creation != CREATE_NEW && creation != CREATE_ALWAYS && creation != OPEN_EXISTING && creation != OPEN_ALWAYS)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::string host;
-    if (!map_name(name, host)) {
+    platform::HostLocation where;
+    if (!map_name(name, where)) {
         return INVALID_HANDLE_VALUE;
-    }
-    // Reading through a link out of the root is how the user browses; a write, or a file made, is not.
-    if (((access & GENERIC_WRITE) || creation != OPEN_EXISTING) && !may_change(host, platform::LinkAtName::followed)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    int access_flags = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
-                       : (access & GENERIC_WRITE)                        ? O_WRONLY
-                                                                         : O_RDONLY;
-    // Only regular files: a folder, and a FIFO, socket or device named like a file, are refused
-    // before they are opened (a FIFO's open would wait for its other end for good).
-    // A read-only file is not opened for writing, as on the device (root included).
-    struct stat info;
-    if (stat(host.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || ((access & GENERIC_WRITE) && !(info.st_mode & S_IWUSR)))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (access & GENERIC_WRITE) {
-        platform::catch_file_size_signal();
     }
     bool existed = false;
-    // Non-blocking, in case something else took the name in between; the type is checked again.
-    platform::HostDescriptor fd(open_host_file(host, access_flags | O_NONBLOCK, creation, existed));
-    if (!fd.is_open()) {
-        SetLastError(errno == ENOENT ? missing_error(host) : errno == ENXIO ? ERROR_ACCESS_DENIED : error_of_errno(errno));
+    platform::HostDescriptor fd = (access & GENERIC_WRITE) || creation != OPEN_EXISTING
+                                      ? open_to_change(where, access, creation, existed)
+                                      : open_existing_to_read(where, existed);
+    struct stat info;
+    if (!fd.is_open() || fstat(fd.get(), &info) != 0) {
         return INVALID_HANDLE_VALUE;
     }
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     std::shared_ptr<FileObject> file = register_file(std::move(fd), info, access, share_mode);
     if (!file) {
         return INVALID_HANDLE_VALUE;
     }
     // Truncation waits for the share check, so a refused open never destroys content.
-    if (creation == CREATE_ALWAYS && existed && ftruncate(file->fd, 0) != 0) {
+    if (creation == CREATE_ALWAYS && existed && ftruncate(file->fd(), 0) != 0) {
         SetLastError(error_of_errno(errno));
         return INVALID_HANDLE_VALUE;
     }
@@ -441,7 +489,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD to_read, LPDWORD read_count, O
     }
     DWORD done = 0;
     while (done < to_read) {
-        ssize_t n = read(file->fd, static_cast<char*>(buffer) + done, to_read - done);
+        ssize_t n = read(file->fd(), static_cast<char*>(buffer) + done, to_read - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -479,7 +527,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID data, DWORD to_write, LPDWORD written, OVE
     const DWORD allowed = file->limited ? take_write_room(to_write) : to_write;
     DWORD done = 0;
     while (done < allowed) {
-        ssize_t n = write(file->fd, static_cast<const char*>(data) + done, allowed - done);
+        ssize_t n = write(file->fd(), static_cast<const char*>(data) + done, allowed - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -507,10 +555,10 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD me
                                    : static_cast<int64_t>(distance);
     int64_t base = 0;
     if (method == FILE_CURRENT) {
-        base = lseek(file->fd, 0, SEEK_CUR);
+        base = lseek(file->fd(), 0, SEEK_CUR);
     } else if (method == FILE_END) {
         struct stat info;
-        base = fstat(file->fd, &info) == 0 ? info.st_size : -1;
+        base = fstat(file->fd(), &info) == 0 ? info.st_size : -1;
     } else if (method != FILE_BEGIN) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
@@ -529,7 +577,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD me
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
     }
-    if (lseek(file->fd, target, SEEK_SET) < 0) {
+    if (lseek(file->fd(), target, SEEK_SET) < 0) {
         SetLastError(error_of_errno(errno));
         return INVALID_SET_FILE_POINTER;
     }
@@ -546,7 +594,7 @@ DWORD GetFileSize(HANDLE handle, LPDWORD size_high) {
         return INVALID_FILE_SIZE;
     }
     struct stat info;
-    if (fstat(file->fd, &info) != 0) {
+    if (fstat(file->fd(), &info) != 0) {
         SetLastError(error_of_errno(errno));
         return INVALID_FILE_SIZE;
     }
@@ -566,28 +614,29 @@ BOOL FlushFileBuffers(HANDLE handle) {
     if (!(file->access & GENERIC_WRITE)) {
         return fail(ERROR_ACCESS_DENIED);
     }
-    if (fsync(file->fd) != 0) {
+    if (fsync(file->fd()) != 0) {
         return fail(ERROR_WRITE_FAULT);
     }
     return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR name) {
-    std::string host;
-    if (!map_path(name, host) || !may_change(host, platform::LinkAtName::changed)) {
+    platform::HostLocation where;
+    platform::HostTarget target;
+    if (!map_path(name, where) || !change_target(where, platform::LinkAtName::changed, target)) {
         return FALSE;
     }
     struct stat info;
-    if (lstat(host.c_str(), &info) != 0) {
-        return fail(errno == ENOENT ? missing_error(host) : error_of_errno(errno));
+    if (!target.stat(info)) {
+        return fail(errno == ENOENT ? ERROR_FILE_NOT_FOUND : error_of_errno(errno));
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (target.name.empty() || S_ISDIR(info.st_mode)) {
         return fail(ERROR_ACCESS_DENIED);
     }
     if (is_open_in_process(info.st_dev, info.st_ino)) {
         return fail(ERROR_SHARING_VIOLATION);
     }
-    if (unlink(host.c_str()) != 0) {
+    if (!platform::remove_file_at(target)) {
         return fail(error_of_errno(errno));
     }
     return TRUE;
@@ -598,32 +647,40 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
         std::fprintf(stderr, "MoveFileExW: flags 0x%X are not supported\n", flags);
         return fail(ERROR_INVALID_PARAMETER);
     }
-    std::string from;
-    std::string to;
-    if (!map_name(existing, from) || !map_name(new_name, to) || !may_change(from, platform::LinkAtName::changed) ||
-        !may_change(to, platform::LinkAtName::changed)) {
+    platform::HostLocation from_where;
+    platform::HostLocation to_where;
+    platform::HostTarget from;
+    platform::HostTarget to;
+    if (!map_name(existing, from_where) || !map_name(new_name, to_where) ||
+        !change_target(from_where, platform::LinkAtName::changed, from) ||
+        !change_target(to_where, platform::LinkAtName::changed, to)) {
         return FALSE;
     }
     struct stat info;
-    if (lstat(from.c_str(), &info) != 0) {
-        return fail(errno == ENOENT ? missing_error(from) : error_of_errno(errno));
+    if (!from.stat(info)) {
+        return fail(errno == ENOENT ? ERROR_FILE_NOT_FOUND : error_of_errno(errno));
     }
-    if (!S_ISREG(info.st_mode) || is_directory(to)) {
+    if (!S_ISREG(info.st_mode) || to.name.empty()) {
         return fail(ERROR_ACCESS_DENIED);
     }
-    // What the device would not replace stays: a FIFO, socket or node, a read-only file. A link
-    // at the name is replaced itself, as before.
+    // What the device would not replace stays: a folder (a link to one too), a FIFO, socket or
+    // node, a read-only file. A link at the name is replaced itself, as before.
     struct stat at_target;
-    if ((flags & MOVEFILE_REPLACE_EXISTING) && lstat(to.c_str(), &at_target) == 0 && !S_ISLNK(at_target.st_mode) &&
-        !platform::may_replace(to)) {
+    const bool taken = to.stat(at_target);
+    struct stat led_to;
+    if (taken && (S_ISDIR(at_target.st_mode) ||
+                  (S_ISLNK(at_target.st_mode) && fstatat(to.folder.get(), to.name.c_str(), &led_to, 0) == 0 &&
+                   S_ISDIR(led_to.st_mode)))) {
         return fail(ERROR_ACCESS_DENIED);
     }
-    const unsigned int mode = flags & MOVEFILE_REPLACE_EXISTING ? 0 : RENAME_NOREPLACE;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), mode) != 0) {
-        return fail(errno == ENOENT ? missing_error(to) : error_of_errno(errno));
+    if ((flags & MOVEFILE_REPLACE_EXISTING) && taken && !S_ISLNK(at_target.st_mode) && !platform::may_replace(to)) {
+        return fail(error_of_errno(errno));
+    }
+    if (!platform::move_file(from, to, flags & MOVEFILE_REPLACE_EXISTING)) {
+        return fail(errno == ENOENT ? ERROR_FILE_NOT_FOUND : error_of_errno(errno));
     }
     if (flags & MOVEFILE_WRITE_THROUGH) {
-        platform::sync_folder_of(to);
+        platform::sync_folder(to);
     }
     return TRUE;
 }
@@ -632,11 +689,12 @@ BOOL CreateDirectoryW(LPCWSTR name, SECURITY_ATTRIBUTES* security) {
     if (security) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    std::string host;
-    if (!map_name(name, host) || !may_change(host, platform::LinkAtName::changed)) {
+    platform::HostLocation where;
+    platform::HostTarget target;
+    if (!map_name(name, where) || !change_target(where, platform::LinkAtName::changed, target)) {
         return FALSE;
     }
-    if (mkdir(host.c_str(), 0777) != 0) {
+    if (!platform::make_folder_at(target)) {
         return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_of_errno(errno));
     }
     return TRUE;

@@ -25,6 +25,7 @@ constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
 
+constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
@@ -63,8 +64,12 @@ struct WIN32_FIND_DATAW {
 // Only regular files open: a folder, FIFO, socket or device fails with ERROR_ACCESS_DENIED
 // (and is never opened on the host, so that nothing waits for a FIFO's other end), and so does
 // a write access to a read-only file (no owner's write bit).
-// Access is GENERIC_READ and/or GENERIC_WRITE; creation CREATE_ALWAYS, OPEN_EXISTING or
-// OPEN_ALWAYS (both set ERROR_ALREADY_EXISTS when the file was there). Sharing is checked
+// Access is GENERIC_READ and/or GENERIC_WRITE; creation CREATE_NEW (a new name only, never one
+// that is there: ERROR_FILE_EXISTS), CREATE_ALWAYS, OPEN_EXISTING or OPEN_ALWAYS (both set
+// ERROR_ALREADY_EXISTS when the file was there). A file opened to be written or made is found and
+// judged as every change of the device's files (platform/kernel/HostFiles.h): where the links
+// really lead, which must lie among the device's files (ERROR_ACCESS_DENIED), and a file made
+// takes its folder's owner and group. A read-only file system fails with ERROR_WRITE_PROTECT. Sharing is checked
 // between the handles of this process: a handle that does not share an access blocks
 // other opens that want it (ERROR_SHARING_VIOLATION).
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share_mode, SECURITY_ATTRIBUTES* security,

@@ -2,22 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
+#include <strings.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <deque>
+#include <mutex>
 #include <random>
-#include <set>
 #include <string_view>
 #include <thread>
+#include <utility>
 
-#include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Signals.h"
 
 namespace platform {
@@ -26,6 +25,13 @@ namespace {
 
 // As many links as the host itself follows before it gives up.
 constexpr int max_links = 40;
+// Folders above a folder looked at when judging where it lies: far more than any tree has, a
+// bound on one made only to be deep.
+constexpr int max_levels = 1 << 16;
+
+// The one file of the program's own folder the device may change while that folder lies outside
+// the root.
+constexpr const char* program_settings_file = "Settings.ini";
 
 // A partial file's name: this and a few random letters, whatever the replaced file's name.
 constexpr std::string_view partial_prefix = ".vantrel-part-";
@@ -47,9 +53,234 @@ std::string random_letters(size_t count) {
     return out;
 }
 
-// may_replace, with what lies at the name in the folder; `existed` tells whether anything does.
-bool replaceable(int folder, const char* name, struct stat& info, bool& existed) {
-    existed = fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+HostDescriptor duplicate_of(int fd) {
+    return HostDescriptor(fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
+// A folder by its host path, its links followed: where a walk starts.
+HostDescriptor open_folder_at_path(const std::string& path) {
+    return HostDescriptor(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The folder standing for '\', opened once: a link or another folder put at its path later
+// changes nothing of where the device's files lie. Opened again only for another root, or once
+// the folder held is gone.
+HostDescriptor device_root_folder() {
+    static std::mutex lock;
+    static std::string opened_path;
+    static HostDescriptor* opened = new HostDescriptor;  // used until exit
+    std::lock_guard guard(lock);
+    const std::string path = device_root_host_path();
+    struct stat info;
+    if (path != opened_path || !opened->is_open() || fstat(opened->get(), &info) != 0 || info.st_nlink == 0) {
+        *opened = open_folder_at_path(path);
+        opened_path = opened->is_open() ? path : std::string();
+    }
+    return opened->duplicate();
+}
+
+// Whether the open folder `folder` is the one `top` describes or lies below it, judged by the
+// folders the host finds above it, not by any path's text.
+bool lies_below(int folder, const struct stat& top) {
+    HostDescriptor at = duplicate_of(folder);
+    for (int level = 0; at.is_open() && level < max_levels; ++level) {
+        struct stat here;
+        if (fstat(at.get(), &here) != 0) {
+            return false;
+        }
+        if (same_file(here, top)) {
+            return true;
+        }
+        HostDescriptor up(openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (!up.is_open() || fstat(up.get(), &above) != 0 || same_file(above, here)) {
+            return false;  // the host's own top reached
+        }
+        at = std::move(up);
+    }
+    return false;
+}
+
+// The program's own folder: a file of it is the device's to change only for the settings.
+bool is_program_settings_file(const HostLocation& where, int folder, const std::string& name) {
+    if (where.from != HostLocation::Served::program_folder || strcasecmp(name.c_str(), program_settings_file) != 0) {
+        return false;
+    }
+    const HostDescriptor program = open_folder_at_path(where.base);
+    struct stat expected;
+    struct stat reached;
+    return program.is_open() && fstat(program.get(), &expected) == 0 && fstat(folder, &reached) == 0 &&
+           same_file(expected, reached);
+}
+
+// Whether a change at `name` in the open folder `folder`, reached from `where`, lies among the
+// device's files; false, with errno EACCES, when not.
+bool among_device_files(const HostLocation& where, int folder, const std::string& name) {
+    if (device_root_host_path() == "/") {
+        return true;  // the device is the whole host
+    }
+    const HostDescriptor root = device_root_folder();
+    struct stat top;
+    if ((root.is_open() && fstat(root.get(), &top) == 0 && lies_below(folder, top)) ||
+        is_program_settings_file(where, folder, name)) {
+        return true;
+    }
+    errno = EACCES;
+    return false;
+}
+
+// The text of the link `name` in `folder`, whole; false, with errno, when it is none (EINVAL) or
+// cannot be read.
+bool read_link(int folder, const std::string& name, std::string& text) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+        if (n < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(n));
+            text = std::move(buffer);
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Puts the names of a path's text before those still to walk.
+void push_names(std::deque<std::string>& todo, std::string_view text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t slash = std::min(text.find('/', start), text.size());
+        if (slash > start) {
+            names.emplace_back(text.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    todo.insert(todo.begin(), names.begin(), names.end());
+}
+
+// One walk of names from an open folder, as the host walks a path, one name and one link at a
+// time: a link's text counts from the folder the link lies in (from the host's '/' when it is
+// absolute), and ".." is the real folder's parent.
+class Walk {
+public:
+    Walk(HostDescriptor start, std::deque<std::string> names) : at_(std::move(start)), todo_(std::move(names)) {}
+
+    // Walks every name; the folder reached and the last name (empty when the path names a folder,
+    // every name then walked as one). A link at the last name is followed when `link` says so.
+    bool run(LinkAtName link, bool to_folder, HostTarget& reached) {
+        if (!at_.is_open()) {
+            return false;
+        }
+        while (!todo_.empty()) {
+            std::string name = std::move(todo_.front());
+            todo_.pop_front();
+            if (name == ".") {
+                continue;
+            }
+            if (todo_.empty() && !to_folder && name != "..") {
+                if (link == LinkAtName::followed) {
+                    if (follow(name)) {
+                        continue;
+                    }
+                    if (errno != EINVAL && errno != ENOENT) {
+                        return false;  // ELOOP, or a link unreadable
+                    }
+                }
+                reached.folder = std::move(at_);
+                reached.name = std::move(name);
+                return true;
+            }
+            HostDescriptor next(openat(at_.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next.is_open()) {
+                at_ = std::move(next);
+                continue;
+            }
+            if (errno != ENOTDIR && errno != ELOOP) {
+                return false;
+            }
+            if (!follow(name)) {
+                errno = errno == EINVAL ? ENOTDIR : errno;  // a file on the way
+                return false;
+            }
+        }
+        reached.folder = std::move(at_);
+        reached.name.clear();
+        return true;
+    }
+
+private:
+    // When `name` is a link, puts its text's names in its place; false, with errno, when it is
+    // none (EINVAL), missing (ENOENT), or one link too many (ELOOP).
+    bool follow(const std::string& name) {
+        std::string text;
+        if (!read_link(at_.get(), name, text)) {
+            return false;
+        }
+        if (++links_ > max_links || text.empty()) {
+            errno = text.empty() ? ENOENT : ELOOP;
+            return false;
+        }
+        if (text.front() == '/') {
+            at_ = open_folder_at_path("/");
+        }
+        push_names(todo_, text);
+        return true;
+    }
+
+    HostDescriptor at_;
+    std::deque<std::string> todo_;
+    int links_ = 0;
+};
+
+// Where the walk of `where` starts.
+HostDescriptor start_of(const HostLocation& where) {
+    return where.from == HostLocation::Served::root && where.base == device_root_host_path() ? device_root_folder()
+                                                                                              : open_folder_at_path(where.base);
+}
+
+// A folder reached by a walk, opened so that its entries may be read and its changes synced
+// where the process may read it; the walk's own descriptor where not.
+HostDescriptor readable(HostDescriptor folder) {
+    HostDescriptor open(openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return open.is_open() ? std::move(open) : std::move(folder);
+}
+
+bool find_target(const HostLocation& where, LinkAtName link, bool to_folder, HostTarget& target) {
+    HostTarget reached;
+    Walk walk(start_of(where), std::deque<std::string>(where.names.begin(), where.names.end()));
+    if (!walk.run(link, to_folder, reached) || !among_device_files(where, reached.folder.get(), reached.name)) {
+        return false;
+    }
+    reached.folder = readable(std::move(reached.folder));
+    target = std::move(reached);
+    return true;
+}
+
+// Gives the open file `fd` the owner and group of the folder `folder` when its owner is another
+// and the process may give them (as root).
+void give_owner_of(int fd, int folder) {
+    struct stat made;
+    struct stat holder;
+    if (fstat(fd, &made) == 0 && fstat(folder, &holder) == 0 && made.st_uid != holder.st_uid) {
+        (void)!fchown(fd, holder.st_uid, holder.st_gid);
+    }
+}
+
+// may_replace, with what lies at the name; `existed` tells whether anything does.
+bool replaceable(const HostTarget& target, struct stat& info, bool& existed) {
+    if (target.name.empty()) {
+        existed = true;
+        errno = EISDIR;
+        return false;
+    }
+    existed = target.stat(info);
     if (!existed) {
         return errno == ENOENT;
     }
@@ -61,8 +292,12 @@ bool replaceable(int folder, const char* name, struct stat& info, bool& existed)
         errno = EPERM;
         return false;
     }
-    if (!(info.st_mode & S_IWUSR) || faccessat(folder, name, W_OK, AT_EACCESS) != 0) {
+    if (!(info.st_mode & S_IWUSR)) {
         errno = EACCES;
+        return false;
+    }
+    if (faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        errno = errno == EROFS ? EROFS : EACCES;
         return false;
     }
     return true;
@@ -94,90 +329,45 @@ bool remove_if_dead(int folder, const char* name) {
     struct stat named;
     const bool dead = fd.is_open() && fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) &&
                       flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+                      same_file(named, held);
     return dead && unlinkat(folder, name, 0) == 0;
 }
 
-// Calls `visit(folder's descriptor, entry)` for every entry of the folder open as `fd`, which
-// it takes over.
+// Calls `visit(folder's descriptor, entry)` for every entry of the open folder `folder`.
 template <class Visit>
-void for_each_entry(int fd, Visit visit) {
-    if (fd < 0) {
-        return;
-    }
-    DIR* entries = fdopendir(fd);
+void for_each_entry(int folder, Visit visit) {
+    HostDescriptor fd = duplicate_of(folder);
+    DIR* entries = fd.is_open() ? fdopendir(fd.get()) : nullptr;
     if (entries == nullptr) {
-        close(fd);
         return;
     }
+    fd.release();        // closedir closes it
     rewinddir(entries);  // a duplicate shares its offset with the descriptor it copies
     while (const dirent* entry = readdir(entries)) {
-        visit(fd, *entry);
+        visit(dirfd(entries), *entry);
     }
-    closedir(entries);  // closes the descriptor too
+    closedir(entries);
 }
 
-template <class Visit>
-void for_each_entry(const std::string& folder, Visit visit) {
-    for_each_entry(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), visit);
+// The host path of an open folder, as the host tells it; empty where it cannot.
+std::string host_path_of_folder(int folder) {
+    std::string text;
+    if (!read_link(AT_FDCWD, "/proc/self/fd/" + std::to_string(folder), text) || text.empty() || text.front() != '/') {
+        return {};
+    }
+    return text;
 }
 
-// Removes the partial files that writers which are gone left in the folder open as `folder`; the
-// host paths of those removed, below `prefix`.
-void remove_dead_partial_files_in(int folder, const std::string& prefix, std::vector<std::string>& removed) {
-    for_each_entry(fcntl(folder, F_DUPFD_CLOEXEC, 0), [&](int fd, const dirent& entry) {
+// Removes the partial files that writers which are gone left in the open folder `folder`; the
+// host paths of those removed (their names alone where the folder's path cannot be told).
+void remove_dead_partial_files_in(int folder, std::vector<std::string>& removed) {
+    const std::string path = host_path_of_folder(folder);
+    const std::string prefix = path.empty() ? std::string() : path == "/" ? std::string("/") : path + "/";
+    for_each_entry(folder, [&](int fd, const dirent& entry) {
         if (is_partial_name(entry.d_name) && remove_if_dead(fd, entry.d_name)) {
-            removed.push_back(prefix + "/" + entry.d_name);
+            removed.push_back(prefix + entry.d_name);
         }
     });
-}
-
-// Opens a folder found by a path with no link on the way (as final_host_path gives it): one put
-// in the place of a folder since it was judged is never followed.
-HostDescriptor open_folder_without_links(const std::string& folder) {
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) {
-        return HostDescriptor(static_cast<int>(fd));
-    }
-    return HostDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// Gives the open file `fd` the owner and group of the folder `folder` when its owner is another
-// and the process may give them (as root).
-void give_owner_of(int fd, const struct stat& folder) {
-    struct stat made;
-    if (fstat(fd, &made) == 0 && made.st_uid != folder.st_uid) {
-        (void)!fchown(fd, folder.st_uid, folder.st_gid);
-    }
-}
-
-// Whether a host path lies among the device's files; a path found on the disk may name the
-// root's folder as the host finds it, through the links on the way to it.
-bool in_device_files(const std::string& host) {
-    std::u16string device;
-    if (device_path_of(host, device)) {
-        return true;
-    }
-    std::string root;
-    if (!host_path_of(u"\\", root)) {
-        return false;
-    }
-    std::error_code error;
-    const std::string real_root = std::filesystem::canonical(root, error).string();
-    return !error && host.size() > real_root.size() && host.compare(0, real_root.size(), real_root) == 0 &&
-           (host[real_root.size()] == '/' || real_root == "/");
-}
-
-// The name `at` in the folder as the host finds it, its own links followed: that is where a
-// change lands, and no ".." of a link's text is left to read. Lexically cleaned when the folder
-// is missing.
-std::string in_real_folder(const std::filesystem::path& at) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
-    return error ? at.string() : (folder / at.filename()).lexically_normal().string();
 }
 
 }  // namespace
@@ -199,6 +389,10 @@ void HostDescriptor::reset(int fd) {
     fd_ = fd;
 }
 
+HostDescriptor HostDescriptor::duplicate() const {
+    return duplicate_of(fd_);
+}
+
 std::optional<HostFileContent> read_host_file(const std::string& path) {
     const HostDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.is_open()) {
@@ -207,6 +401,10 @@ std::optional<HostFileContent> read_host_file(const std::string& path) {
     HostFileContent content;
     if (fstat(fd.get(), &content.info) != 0 || !S_ISREG(content.info.st_mode)) {
         errno = EINVAL;
+        return std::nullopt;
+    }
+    if (content.info.st_size > max_whole_file_bytes) {
+        errno = EFBIG;
         return std::nullopt;
     }
     content.exists = true;
@@ -220,97 +418,152 @@ std::optional<HostFileContent> read_host_file(const std::string& path) {
         if (n <= 0) {
             return n == 0 ? std::optional(std::move(content)) : std::nullopt;
         }
+        // A file that grows while it is read stops at the bound too.
+        if (content.bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(max_whole_file_bytes)) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
         content.bytes.append(chunk, static_cast<size_t>(n));
     }
 }
 
-std::string host_folder_of(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : file.substr(0, slash);
+bool HostTarget::stat(struct stat& info) const {
+    return fstatat(folder.get(), name.empty() ? "." : name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void sync_folder_of(const std::string& file) {
-    const HostDescriptor folder(::open(host_folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.is_open()) {
-        fsync(folder.get());
+HostTarget HostTarget::duplicate() const {
+    return HostTarget{folder.duplicate(), name};
+}
+
+bool find_change_target(const HostLocation& where, LinkAtName link, HostTarget& target) {
+    return find_target(where, link, false, target);
+}
+
+bool find_change_folder(const HostLocation& where, HostDescriptor& folder) {
+    HostTarget target;
+    if (!find_target(where, LinkAtName::followed, true, target)) {
+        return false;
     }
+    folder = std::move(target.folder);
+    return true;
 }
 
-void give_folders_owner(int fd, const std::string& file) {
-    struct stat folder;
-    if (stat(host_folder_of(file).c_str(), &folder) == 0) {
-        give_owner_of(fd, folder);
-    }
-}
-
-std::string final_host_path(const std::string& path) {
-    std::filesystem::path at = std::filesystem::path(path).lexically_normal();
-    for (int hop = 0; hop <= max_links; ++hop) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) {
-            return in_real_folder(at);
+bool make_change_folders(const HostLocation& where) {
+    HostLocation upto = where;
+    upto.names.clear();
+    for (const std::string& name : where.names) {
+        upto.names.push_back(name);
+        HostTarget target;
+        struct stat info;
+        if (!find_change_target(upto, LinkAtName::followed, target)) {
+            return false;
         }
-        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
-        if (error) {
-            return at.lexically_normal().string();
-        }
-        if (next.is_absolute()) {
-            at = next;
+        if (target.name.empty() || (target.stat(info) && S_ISDIR(info.st_mode))) {
             continue;
         }
-        const std::filesystem::path folder = std::filesystem::canonical(at.parent_path(), error);
-        if (error) {
-            return {};
+        if (!make_folder_at(target) && errno != EEXIST) {
+            return false;
         }
-        at = folder / next;
-    }
-    return {};
-}
-
-bool device_write_target(const std::string& path, std::string& file, LinkAtName link) {
-    file = link == LinkAtName::followed ? final_host_path(path)
-                                        : in_real_folder(std::filesystem::path(path).lexically_normal());
-    if (file.empty()) {
-        errno = ELOOP;
-        return false;
-    }
-    if (!in_device_files(file)) {
-        errno = EACCES;
-        return false;
     }
     return true;
 }
 
-bool may_replace(const std::string& file) {
-    struct stat info;
-    bool existed = false;
-    return replaceable(AT_FDCWD, file.c_str(), info, existed);
+HostDescriptor open_file_at(const HostTarget& target, int flags, bool create, bool exclusive, bool& made) {
+    made = false;
+    if (target.name.empty()) {
+        errno = EISDIR;
+        return HostDescriptor();
+    }
+    catch_file_size_signal();
+    // What is no plain file at the name is never opened: a device node may act on an open.
+    struct stat before;
+    if (target.stat(before) && !S_ISREG(before.st_mode)) {
+        errno = S_ISLNK(before.st_mode) ? ELOOP : EPERM;
+        return HostDescriptor();
+    }
+    const int open_flags = flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Opened without making first, so that the made file alone takes the folder's owner; a
+    // name taken or cleared in between is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HostDescriptor fd;
+        if (!exclusive) {
+            fd.reset(openat(target.folder.get(), target.name.c_str(), open_flags));
+            if (!fd.is_open() && (errno != ENOENT || !create)) {
+                return HostDescriptor();
+            }
+        }
+        if (!fd.is_open()) {
+            fd.reset(openat(target.folder.get(), target.name.c_str(), open_flags | O_CREAT | O_EXCL, 0666));
+            if (!fd.is_open() && (errno != EEXIST || exclusive)) {
+                return HostDescriptor();
+            }
+            made = fd.is_open();
+        }
+        if (!fd.is_open()) {
+            continue;
+        }
+        struct stat info;
+        if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            errno = EPERM;
+            return HostDescriptor();
+        }
+        if (made) {
+            give_owner_of(fd.get(), target.folder.get());
+        }
+        fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    return HostDescriptor();
 }
 
-bool HostFileLock::take(const std::string& path, std::chrono::milliseconds wait) {
-    fd_.reset();
-    // Made here, or opened as it is: a name taken or cleared in between is tried again. Read
-    // access is all a lock needs, and opens no device for writing.
-    bool made = false;
-    int fd = -1;
-    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        made = fd >= 0;
-        if (fd < 0 && errno == EEXIST) {
-            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        }
-        if (fd < 0 && errno != ENOENT) {
-            return false;
-        }
-    }
-    HostDescriptor lock(fd);
-    struct stat info;
-    if (!lock.is_open() || fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        errno = lock.is_open() ? EPERM : errno;
+bool remove_file_at(const HostTarget& target) {
+    if (target.name.empty()) {
+        errno = EISDIR;
         return false;
     }
-    if (made) {
-        give_folders_owner(lock.get(), path);  // a lock made by root alone would shut the folder's owner out
+    return unlinkat(target.folder.get(), target.name.c_str(), 0) == 0;
+}
+
+bool make_folder_at(const HostTarget& target) {
+    if (target.name.empty()) {
+        errno = EEXIST;
+        return false;
+    }
+    if (mkdirat(target.folder.get(), target.name.c_str(), 0777) != 0) {
+        return false;
+    }
+    const HostDescriptor made(openat(target.folder.get(), target.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.is_open()) {
+        give_owner_of(made.get(), target.folder.get());
+    }
+    return true;
+}
+
+bool move_file(const HostTarget& from, const HostTarget& to, bool replace) {
+    if (from.name.empty() || to.name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    return renameat2(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(),
+                     replace ? 0 : RENAME_NOREPLACE) == 0;
+}
+
+void sync_folder(const HostTarget& target) {
+    fsync(target.folder.get());
+}
+
+bool may_replace(const HostTarget& target) {
+    struct stat info;
+    bool existed = false;
+    return replaceable(target, info, existed);
+}
+
+bool HostFileLock::take(const HostTarget& lock_at, std::chrono::milliseconds wait) {
+    fd_.reset();
+    bool made = false;
+    HostDescriptor lock = open_file_at(lock_at, O_RDWR, true, false, made);
+    if (!lock.is_open()) {
+        return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
@@ -339,37 +592,32 @@ void HostFileReplacement::discard() {
     const int error = errno;
     // The name goes first: no cleaner finds it unlocked.
     if (!partial_.empty()) {
-        unlinkat(folder_.get(), partial_.c_str(), 0);
+        unlinkat(target_.folder.get(), partial_.c_str(), 0);
     }
     fd_.reset();
     partial_.clear();
     errno = error;
 }
 
-bool HostFileReplacement::open(const std::string& file) {
+bool HostFileReplacement::open(HostTarget target) {
     catch_file_size_signal();
     discard();
-    file_ = file;
-    name_ = file.substr(file.rfind('/') + 1);
     // Every step after this one is taken in the folder judged, whatever takes its name later.
-    folder_ = open_folder_without_links(host_folder_of(file_));
-    struct stat folder;
-    if (!folder_.is_open() || fstat(folder_.get(), &folder) != 0) {
-        return false;
-    }
+    target_ = std::move(target);
     struct stat replaced;
     bool existed = false;
-    if (!replaceable(folder_.get(), name_.c_str(), replaced, existed)) {
+    if (!target_.folder.is_open() || !replaceable(target_, replaced, existed)) {
         return false;
     }
+    const int folder = target_.folder.get();
     std::vector<std::string> removed;
-    remove_dead_partial_files_in(folder_.get(), std::string(), removed);
+    remove_dead_partial_files_in(folder, removed);
     // Another name is tried only while the one drawn is taken, or was cleared before its lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string partial = std::string(partial_prefix) + random_letters(partial_letters);
         // Made private: it takes the mode of the file it becomes only once it is that file's
         // owner's, and never more (a private file's content is readable by no one between).
-        HostDescriptor fd(openat(folder_.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        HostDescriptor fd(openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                  existed ? replaced.st_mode & 0600 : 0600));
         if (!fd.is_open() && errno == EEXIST) {
             continue;
@@ -383,8 +631,8 @@ bool HostFileReplacement::open(const std::string& file) {
         struct stat named;
         while (flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (fstat(fd.get(), &held) != 0 || fstatat(folder_.get(), partial.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+        if (fstat(fd.get(), &held) != 0 || fstatat(folder, partial.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !same_file(held, named)) {
             continue;
         }
         fd_ = std::move(fd);
@@ -428,53 +676,68 @@ bool HostFileReplacement::commit() {
     }
     struct stat replaced;
     bool existed = false;
+    const int folder = target_.folder.get();
     // Checked again: something else may have taken the name since the partial file was made.
-    if (fsync(fd_.get()) != 0 || !replaceable(folder_.get(), name_.c_str(), replaced, existed) ||
-        renameat(folder_.get(), partial_.c_str(), folder_.get(), name_.c_str()) != 0) {
+    if (fsync(fd_.get()) != 0 || !replaceable(target_, replaced, existed) ||
+        renameat(folder, partial_.c_str(), folder, target_.name.c_str()) != 0) {
         discard();
         return false;
     }
     partial_.clear();
     fd_.reset();
-    fsync(folder_.get());
+    fsync(folder);
     return true;
 }
 
-std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets) {
+std::vector<std::string> remove_dead_partial_files(const HostLocation& where, bool beside_link_targets) {
     std::vector<std::string> removed;
-    const HostDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.is_open()) {
+    HostDescriptor folder;
+    if (!find_change_folder(where, folder)) {
         return removed;
     }
-    const std::string prefix = folder == "/" ? "" : folder;
-    remove_dead_partial_files_in(fd.get(), prefix, removed);
+    remove_dead_partial_files_in(folder.get(), removed);
     if (!beside_link_targets) {
         return removed;
     }
-    std::set<std::string> target_folders;
-    for_each_entry(fcntl(fd.get(), F_DUPFD_CLOEXEC, 0), [&](int at, const dirent& entry) {
+    // The folders, among the device's files, of the files the folder's links name: a killed
+    // writer's partial file lies beside the file it replaced.
+    std::vector<HostDescriptor> targets;
+    std::vector<struct stat> seen(1);
+    if (fstat(folder.get(), &seen[0]) != 0) {
+        return removed;
+    }
+    for_each_entry(folder.get(), [&](int at, const dirent& entry) {
         struct stat info;
         const bool link = entry.d_type == DT_LNK ||
                           (entry.d_type == DT_UNKNOWN && fstatat(at, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISLNK(info.st_mode));
-        std::string target;
-        // Only where the device's files lie: what a link names elsewhere is no one's here.
-        if (link && device_write_target(prefix + "/" + entry.d_name, target)) {
-            target_folders.insert(host_folder_of(target));
+        if (!link) {
+            return;
         }
+        HostTarget reached;
+        Walk walk(duplicate_of(at), std::deque<std::string>{entry.d_name});
+        if (!walk.run(LinkAtName::followed, false, reached) ||
+            !among_device_files(where, reached.folder.get(), reached.name)) {
+            return;
+        }
+        HostDescriptor other = readable(std::move(reached.folder));
+        struct stat identity;
+        if (fstat(other.get(), &identity) != 0 ||
+            std::any_of(seen.begin(), seen.end(), [&](const struct stat& s) { return same_file(s, identity); })) {
+            return;
+        }
+        seen.push_back(identity);
+        targets.push_back(std::move(other));
     });
-    target_folders.erase(folder);
-    for (const std::string& other : target_folders) {
-        for (std::string& path : remove_dead_partial_files(other, false)) {
-            removed.push_back(std::move(path));
-        }
+    for (const HostDescriptor& other : targets) {
+        remove_dead_partial_files_in(other.get(), removed);
     }
     return removed;
 }
 
-void remove_old_temporary_files(const std::string& file) {
-    const std::string prefix = file.substr(file.rfind('/') + 1) + ".tmp.";
-    for_each_entry(host_folder_of(file), [&](int fd, const dirent& entry) {
+void remove_old_temporary_files(const HostTarget& target) {
+    const std::string prefix = target.name + ".tmp.";
+    for_each_entry(target.folder.get(), [&](int fd, const dirent& entry) {
         const std::string_view name = entry.d_name;
         if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
             unlinkat(fd, entry.d_name, 0);

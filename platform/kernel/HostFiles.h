@@ -1,13 +1,22 @@
 #pragma once
-// Host files for the platform's own writers (the ringtone, the settings, the registry): a file
-// is replaced whole by a new one made beside it and renamed over it, so that whoever looks, and
-// a crash at any moment, finds the old file or the new one. The new file goes where the replaced
-// one really lies (a symbolic link to it stays a link), is made only where nothing has its name
-// (a link planted there is never written through) and takes the replaced file's owner, group
-// and permission bits; a file new to its folder takes the folder's owner and group (as root).
-// As on the device, only a plain file that may be written is replaced. This module owns every
-// file they write: the check that a write stays among the device's files, the partial files,
-// the locks that serialise writers, and the clean-up of what dead writers left.
+// Host files for the platform's writers: every change the platform makes to the device's files
+// on the host (a file opened for writing or made, removed, moved, a new folder, a file replaced
+// whole, a lock, the clean-up of what dead writers left) is made here.
+//
+// Where a change lands is found by walking the device path one name at a time from the open
+// folder it is served from (the device root's, opened once), each symbolic link's text read and
+// walked in turn as the host reads it, never by a path's text: no length or ".." of a path, and
+// no folder swapped for a link meanwhile, leads it elsewhere. Whether the folder reached lies
+// among the device's files is judged on that open folder, and the change is then made relative to
+// it, with no link followed at the final name where a name is made or written.
+//
+// A file is replaced whole by a new one made beside it and renamed over it, so that whoever
+// looks, and a crash at any moment, finds the old file or the new one. The new file goes where
+// the replaced one really lies (a symbolic link to it stays a link), is made only where nothing
+// has its name (a link planted there is never written through) and takes the replaced file's
+// owner, group and permission bits. A file or folder new to its folder takes the folder's owner
+// and group (as root): what root makes in another user's tree stays that user's. As on the
+// device, only a plain file that may be written is replaced.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/kernel/DevicePath.h"
 
 namespace platform {
 
@@ -34,6 +45,14 @@ public:
     bool is_open() const { return fd_ >= 0; }
     // Closes the one held (errno kept) and holds `fd` instead.
     void reset(int fd = -1);
+    // Another descriptor of the same open file (closed, with errno, when none can be had).
+    HostDescriptor duplicate() const;
+    // Hands the descriptor to another owner (a DIR stream); -1 when none is held.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_ = -1;
@@ -46,43 +65,70 @@ struct HostFileContent {
     struct stat info {};
 };
 
+// The largest file read whole: far beyond any store the platform keeps, far below what a
+// device's memory holds.
+constexpr off_t max_whole_file_bytes = 64 * 1024 * 1024;
+
 // Reads the plain file at `path` (its links followed) whole. Nullopt, with errno, when it cannot
 // be read: EINVAL for no plain file, opened without waiting (a FIFO there never holds the
-// reader).
+// reader); EFBIG for one larger than max_whole_file_bytes, which is never read into memory.
 std::optional<HostFileContent> read_host_file(const std::string& path);
-
-// The file the symbolic links at the end of `path` lead to, in the folder the host really finds
-// (that folder's own links followed; the path lexically cleaned when the folder is missing);
-// empty when the links loop. A link's text counts from the folder the link really lies in, so a
-// ".." in it is the real folder's parent, as the host itself reads it.
-std::string final_host_path(const std::string& path);
 
 // What a change does with a symbolic link at the name itself: a write goes where it leads, while
 // a removal, a rename or a new folder changes the name, the link itself.
 enum class LinkAtName { followed, changed };
 
-// Where a change of the host file `path` lands: the file the links at its end lead to (or, for
-// a change of the name, the name itself), in the real folder the links on the way lead to
-// (final_host_path), which must lie among the device's files. False, with errno, when the links
-// loop (ELOOP) or lead out of the device's files, by a final link or a linked folder alike
-// (EACCES).
-bool device_write_target(const std::string& path, std::string& file, LinkAtName link = LinkAtName::followed);
+// A name where a change is made: the open folder it lies in, judged to lie among the device's
+// files, and the name in it.
+struct HostTarget {
+    HostDescriptor folder;
+    std::string name;  // empty: the folder itself (a path that names a folder)
 
-// The folder that holds a host file ("/" for a file at the top).
-std::string host_folder_of(const std::string& file);
-// Makes a change of the entries of the folder that holds `file` durable (a rename, a new name).
-void sync_folder_of(const std::string& file);
+    // What lies at the name, its own link not followed; false, with errno, when nothing does.
+    bool stat(struct stat& info) const;
+    // The same name, in another descriptor of the same folder.
+    HostTarget duplicate() const;
+};
 
-// Gives the open file `fd`, made new as `file`, the owner and group of the folder that holds
-// it when its owner is another and the process may give them (as root): a file root makes in another
-// user's folder would shut that user out of every later change.
-void give_folders_owner(int fd, const std::string& file);
+// Where a change of `where` lands: the file the links at its end lead to (or, for a change of the
+// name, the name itself), in the folder the walk reaches, which must lie among the device's files:
+// below the device root, or, for a path served from the program's own folder, that folder's
+// settings file itself. False, with errno: ELOOP when the links loop or are more than the host
+// follows, EACCES when they lead out of the device's files (a final link or a linked folder
+// alike), ENOENT or ENOTDIR when a folder on the way is missing.
+bool find_change_target(const HostLocation& where, LinkAtName link, HostTarget& target);
 
-// Whether the device would replace `file`: true when nothing or a plain file that may be
-// written has its name (its own name: a link there is no plain file); false, with errno, for a
-// folder (EISDIR), a FIFO, socket, device node or link (EPERM) or a read-only file (EACCES: no
-// owner's write bit, which stops root too, or not writable by this process).
-bool may_replace(const std::string& file);
+// The folder `where` names, every link on the way and at its end followed, judged as
+// find_change_target judges; false, with errno, as it fails.
+bool find_change_folder(const HostLocation& where, HostDescriptor& folder);
+
+// Makes the folders `where` names that are missing, each one judged and made in the folder it
+// belongs in, with the owner and group of that folder (as root). False, with errno, as
+// find_change_target fails or when a folder cannot be made.
+bool make_change_folders(const HostLocation& where);
+
+// Opens the plain file at the target with `flags` (O_WRONLY or O_RDWR), never through a link at
+// its name and without waiting (a FIFO there never holds the opener), made when missing and
+// `create`, new only when `exclusive` (EEXIST when a name is there). `made` tells whether it was
+// made here; a file made takes the folder's owner and group. Closed, with errno, when it cannot
+// be: ELOOP for a link at the name, EPERM for no plain file.
+HostDescriptor open_file_at(const HostTarget& target, int flags, bool create, bool exclusive, bool& made);
+// Removes the name (a link there is removed itself); false, with errno, when it cannot.
+bool remove_file_at(const HostTarget& target);
+// Makes a folder at the name, with the owner and group of the folder it is made in (as root);
+// false, with errno, when it cannot.
+bool make_folder_at(const HostTarget& target);
+// Renames `from` to `to` in one step; without `replace` an existing `to` fails with EEXIST.
+bool move_file(const HostTarget& from, const HostTarget& to, bool replace);
+// Makes a change of the target folder's entries durable (a rename, a new name).
+void sync_folder(const HostTarget& target);
+
+// Whether the device would replace what lies at the target: true when nothing or a plain file
+// that may be written has its name (its own name: a link there is no plain file); false, with
+// errno, for a folder (EISDIR), a FIFO, socket, device node or link (EPERM) or a read-only file
+// (EACCES: no owner's write bit, which stops root too, or not writable by this process; EROFS:
+// on a read-only file system).
+bool may_replace(const HostTarget& target);
 
 // A lock that serialises the writers of all processes, a file beside what they change; the
 // kernel lets it go when its holder dies.
@@ -93,12 +139,12 @@ public:
     HostFileLock(const HostFileLock&) = delete;
     HostFileLock& operator=(const HostFileLock&) = delete;
 
-    // Takes the lock file `path`, made when missing, waiting at most `wait` for another holder
-    // (one stopped holds it for ever). What lies at the name is never followed (a link: ELOOP)
-    // and must be a plain file (EPERM); only a lock made here takes the folder's owner, so that
-    // nothing planted there is handed to anyone. False, with errno: EWOULDBLOCK when another
-    // holds it past the wait.
-    bool take(const std::string& path, std::chrono::milliseconds wait);
+    // Takes the lock file at `lock`, made when missing, waiting at most `wait` for another holder
+    // (one stopped holds it for ever). Opened for writing, as a lock over a network file system
+    // needs; what lies at the name is never followed (a link: ELOOP) and must be a plain file
+    // (EPERM); only a lock made here takes the folder's owner, so that nothing planted there is
+    // handed to anyone. False, with errno: EWOULDBLOCK when another holds it past the wait.
+    bool take(const HostTarget& lock, std::chrono::milliseconds wait);
     bool held() const { return fd_.is_open(); }
 
 private:
@@ -114,19 +160,16 @@ public:
     HostFileReplacement(const HostFileReplacement&) = delete;
     HostFileReplacement& operator=(const HostFileReplacement&) = delete;
 
-    // Makes the partial file for `file`, a path as final_host_path gives it (the caller has
-    // followed the links and judged where they lead), after removing the partial files of
-    // writers that are gone from beside it. False, with errno, when the file is a folder
-    // (EISDIR), not a plain file (EPERM: a link at the name too, which is never followed here)
-    // or read-only (EACCES: no owner's write bit, or not writable by this process), or when
-    // the partial file cannot be made.
-    bool open(const std::string& file);
-    // The partial file, open for writing; -1 before a successful open.
+    // Makes the partial file for the file at `target` (as find_change_target gives it, the
+    // links followed), after removing the partial files of writers that are gone from beside it.
+    // False, with errno, when the file is a folder (EISDIR), not a plain file (EPERM: a link at
+    // the name too, which is never followed here) or read-only (EACCES, EROFS), or when the
+    // partial file cannot be made.
+    bool open(HostTarget target);
+    // The partial file, open for writing; -1 before a successful open and after commit.
     int fd() const { return fd_.get(); }
     // Writes all the bytes at the partial file's position; false, with errno, when it cannot.
     bool write(std::string_view bytes);
-    // The file replaced.
-    const std::string& file() const { return file_; }
     // Puts the partial file in place once its bytes are on the disk, and the rename on the disk
     // too. False, with errno, when that fails (the partial file is then removed, the file kept).
     bool commit();
@@ -134,22 +177,21 @@ public:
 private:
     void discard();
 
-    HostDescriptor folder_;  // where the file lies, opened once it was judged
+    HostTarget target_;  // the file replaced, in the folder judged
     HostDescriptor fd_;
-    std::string file_;
-    std::string name_;     // the file's own name in folder_
-    std::string partial_;  // the partial file's name in folder_
+    std::string partial_;  // the partial file's name in the target's folder
 };
 
-// Removes from `folder` the partial files that writers which are gone left there, of this
-// version (whose writer no longer holds its lock) and of earlier ones; when
-// `beside_link_targets`, also from the folders, among the device's files, of the files that the
-// folder's symbolic links name. The host paths of the files removed.
-std::vector<std::string> remove_dead_partial_files(const std::string& folder, bool beside_link_targets);
+// Removes the partial files that writers which are gone left in the folder `where` names (when
+// it lies among the device's files), of this version (whose writer no longer holds its lock) and
+// of earlier ones; when `beside_link_targets`, also from the folders of the files that the
+// folder's symbolic links name, where those lie among the device's files. The host paths of the
+// files removed.
+std::vector<std::string> remove_dead_partial_files(const HostLocation& where, bool beside_link_targets);
 
-// Removes the new files that earlier versions' writers made beside `file` (its name, ".tmp." and
-// six letters) and left when they died. Each was made only while its writer held the lock that
-// guards `file`: the caller holds it, so none is in use.
-void remove_old_temporary_files(const std::string& file);
+// Removes the new files that earlier versions' writers made beside the file at `target` (its
+// name, ".tmp." and six letters) and left when they died. Each was made only while its writer
+// held the lock that guards the file: the caller holds it, so none is in use.
+void remove_old_temporary_files(const HostTarget& target);
 
 }  // namespace platform

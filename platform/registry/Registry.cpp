@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -92,11 +91,11 @@ timespec later_than(const timespec& after) {
 // A crash at any point leaves either the old file or the new one, never a mix: the platform's
 // one path for a file replaced whole (a file of its own beside it, renamed over it, keeping the
 // owner and mode; a file the device would not replace is refused). `file` is the store's
-// device_write_target. Its modification time is later than `modified_after`.
-bool replace_file(const std::string& file, const std::string& bytes, const timespec& modified_after) {
+// target, its links followed. Its modification time is later than `modified_after`.
+bool replace_file(const HostTarget& file, const std::string& bytes, const timespec& modified_after) {
     HostFileReplacement replacement;
     const timespec times[2] = {{0, UTIME_OMIT}, later_than(modified_after)};
-    return replacement.open(file) && replacement.write(bytes) && futimens(replacement.fd(), times) == 0 &&
+    return replacement.open(file.duplicate()) && replacement.write(bytes) && futimens(replacement.fd(), times) == 0 &&
            replacement.commit();
 }
 
@@ -301,7 +300,7 @@ private:
             const int error = errno;
             if (!read_failure_told_) {
                 std::fprintf(stderr, "registry: cannot read %s: %s; no change is written until it can be read\n",
-                             path.c_str(), std::strerror(error));
+                             path.c_str(), error == EFBIG ? "it is larger than the registry may be" : std::strerror(error));
                 read_failure_told_ = true;
             }
             if (path != path_) {
@@ -325,21 +324,24 @@ private:
     template <class Apply>
     LONG change(const std::vector<std::u16string>& parts, Apply apply) {
         std::string path = registry_file_path();
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         // Every writer locks beside the file itself, whether it reaches it through a link or not.
-        std::string file;
-        if (!device_write_target(path, file)) {
+        const HostLocation where = host_location_of_host_path(path);
+        HostLocation folder = where;
+        folder.names.pop_back();
+        HostTarget file;
+        if (!make_change_folders(folder) || !find_change_target(where, LinkAtName::followed, file)) {
             const int error = errno;
             tell_failure("cannot write " + path + ": " +
                          (error == EACCES ? "it leads out of the device's files" : std::strerror(error)));
-            return ERROR_ACCESS_DENIED;
+            return error == EROFS ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED;
         }
         // Once a holder has kept it past the wait, the lock is only tried until it is taken again:
         // a stopped holder costs one wait, not one per call.
-        const std::string lock_path = file + ".lock";
+        const std::string lock_path = path + ".lock";
+        HostTarget lock_at = file.duplicate();
+        lock_at.name += ".lock";
         HostFileLock file_lock;
-        if (!file_lock.take(lock_path, lock_path != stalled_lock_ ? lock_wait : std::chrono::milliseconds(0))) {
+        if (!file_lock.take(lock_at, lock_path != stalled_lock_ ? lock_wait : std::chrono::milliseconds(0))) {
             if (errno == EWOULDBLOCK) {
                 stalled_lock_ = lock_path;
                 return ERROR_SHARING_VIOLATION;
@@ -347,15 +349,15 @@ private:
             const int error = errno;
             tell_failure("cannot lock " + lock_path + ": " +
                          (error == ELOOP || error == EPERM ? "it is no plain file" : std::strerror(error)));
-            return ERROR_ACCESS_DENIED;
+            return error == EROFS ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED;
         }
         stalled_lock_.clear();
         if (!refresh()) {
             return read_error_;
         }
-        if (file != cleaned_) {
+        if (path != cleaned_) {
             remove_old_temporary_files(file);  // under the lock they were made under
-            cleaned_ = file;
+            cleaned_ = path;
         }
         PendingChange pending(doc_, parts);
         if (!apply(pending)) {
@@ -387,7 +389,7 @@ private:
     std::string path_;                      // of the store doc_ holds
     std::optional<FileIdentity> loaded_;    // of the file doc_ holds; none: it must be read
     Document doc_;
-    std::string cleaned_;  // the file whose dead writers' temporary files are gone
+    std::string cleaned_;  // the store whose dead writers' temporary files are gone
     bool read_failure_told_ = false;
     std::string told_failure_;  // the last failure of a change told, until one succeeds
     std::string stalled_lock_;  // a lock another held past the wait, and holds still

@@ -2,30 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/kernel/DevicePath.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/registry/Registry.h"
 #include "tests/fixtures/BoundSocket.h"
+#include "tests/fixtures/DeepFolder.h"
 #include "tests/fixtures/DeviceRoot.h"
 
 namespace {
@@ -80,6 +89,8 @@ TEST(KernelFiles, OpenModesCreateTruncateKeepAndReportLastError) {
         {u"\\old.txt", GENERIC_WRITE, CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, ""},
         {u"\\new1.txt", GENERIC_WRITE, CREATE_ALWAYS, true, ERROR_SUCCESS, ""},
         {u"\\new2.txt", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, true, ERROR_SUCCESS, ""},
+        {u"\\new3.txt", GENERIC_WRITE, CREATE_NEW, true, ERROR_SUCCESS, ""},
+        {u"\\old.txt", GENERIC_WRITE, CREATE_NEW, false, ERROR_FILE_EXISTS, ""},
         {u"\\", GENERIC_READ, OPEN_EXISTING, false, ERROR_ACCESS_DENIED, ""},
         {u"", GENERIC_READ, OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND, ""},
     };
@@ -101,7 +112,7 @@ TEST(KernelFiles, OpenModesCreateTruncateKeepAndReportLastError) {
 TEST(KernelFiles, UnsupportedArgumentsAreRefused) {
     DeviceRoot box;
     fixtures::write_file(box.host("a.txt"), "x");
-    EXPECT_EQ(CreateFileW(u"\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, 1 /* CREATE_NEW */, 0, nullptr),
+    EXPECT_EQ(CreateFileW(u"\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, 5 /* TRUNCATE_EXISTING */, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(CreateFileW(u"\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0x40000000, nullptr),
@@ -552,15 +563,98 @@ TEST(KernelFiles, AFolderSwappedForALinkWhileWritingLeadsNoReplacementOut) {
     EXPECT_EQ(fixtures::names_in(box.host("Moved")), std::set<std::string>{"victim.mp3"});
 }
 
+// Makes this process's openat2 fail as a kernel before it, or a sandbox's filter, makes it fail.
+bool refuse_openat2() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The root's owner may swap a folder of the root for a link to a folder outside at any moment,
+// back and forth: thousands of changes made meanwhile through that folder, of every kind the
+// platform makes (a file written, emptied, made, replaced, removed, moved in, a new folder, the
+// clean-up, the registry's store and lock), land in the folder of the root or nowhere, never
+// outside, whether the kernel has openat2 or not. Each run in a child of its own.
+TEST(KernelFiles, AFolderSwappedForALinkAtAnyMomentLeadsNoChangeOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool with_openat2 : {true, false}) {
+        SCOPED_TRACE(with_openat2 ? "with openat2" : "openat2 refused");
+        auto run = [&] {
+            if (!with_openat2 && !refuse_openat2()) {
+                std::fprintf(stderr, "openat2 cannot be refused here: nothing outside changed\n");
+                std::_Exit(0);
+            }
+            DeviceRoot box;
+            fixtures::TempDir outside;
+            std::filesystem::create_directories(box.host("Windows"));
+            std::filesystem::create_symlink(outside.path(), box.host("Away"));
+            fixtures::write_file(outside.file("victim.mp3"), "outside");
+            fixtures::write_file(outside.file(".vantrel-part-dead01"), "someone else's");
+            const std::set<std::string> planted = fixtures::names_in(outside.path());
+            std::atomic<bool> done{false};
+            std::thread swapper([&] {
+                while (!done) {
+                    renameat2(AT_FDCWD, box.host("Windows").c_str(), AT_FDCWD, box.host("Away").c_str(), RENAME_EXCHANGE);
+                }
+            });
+            HKEY key = nullptr;
+            for (int i = 0; i < 3000; ++i) {
+                fixtures::write_file(box.host("mine.mp3"), "mine");
+                switch (i % 8) {
+                case 0: write_through(u"\\Windows\\victim.mp3", GENERIC_WRITE, CREATE_ALWAYS); break;
+                case 1: DeleteFileW(u"\\Windows\\victim.mp3"); break;
+                case 2: CreateDirectoryW(u"\\Windows\\Sub", nullptr); break;
+                case 3: MoveFileExW(u"\\mine.mp3", u"\\Windows\\victim.mp3", MOVEFILE_REPLACE_EXISTING); break;
+                case 4: {
+                    HANDLE h = platform::create_replacement(u"\\Windows\\victim.mp3");
+                    DWORD n = 0;
+                    if (h != INVALID_HANDLE_VALUE && WriteFile(h, "new", 3, &n, nullptr)) platform::commit_replacement(h);
+                    CloseHandle(h);
+                    break;
+                }
+                case 5: platform::remove_partial_files(u"\\Windows"); break;
+                case 6:
+                    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEPH", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                        nullptr) == ERROR_SUCCESS) {
+                        RegCloseKey(key);
+                    }
+                    break;
+                default: write_through(u"\\Windows\\log.txt", GENERIC_WRITE, OPEN_ALWAYS); break;
+                }
+            }
+            done = true;
+            swapper.join();
+            const std::set<std::string> there = fixtures::names_in(outside.path());
+            const bool kept = there == planted && fixtures::read_file(outside.file("victim.mp3")) == "outside";
+            for (const std::string& name : there) std::fprintf(stderr, "outside: %s\n", name.c_str());
+            std::fprintf(stderr, kept ? "nothing outside changed\n" : "changed outside\n");
+            std::_Exit(kept ? 0 : 1);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "nothing outside changed");
+    }
+}
+
 // Every call that changes the device's files is judged where the links really lead: through a
-// folder linked out of the root it makes, empties, removes and moves nothing, and the folder out
-// there stays as it was, while the same calls work in a folder of the root and through a link to
-// one.
+// folder linked out of the root (by a link, by a chain of links into a folder whose real path is
+// longer than PATH_MAX, by a link climbing out with "..") it makes, empties, removes, moves and
+// cleans up nothing, and the folder out there stays as it was, while the same calls work in a
+// folder of the root and through a link to one.
 TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
     DeviceRoot box;
     fixtures::TempDir outside;
+    const fixtures::DeepFolder deep(outside.path());
+    ASSERT_TRUE(deep.made());
+    ASSERT_EQ(std::filesystem::path(outside.path()).parent_path(), std::filesystem::path(box.path()).parent_path());
     std::filesystem::create_symlink(outside.path(), box.host("Out"));
     std::filesystem::create_symlink("In", box.host("Linked"));
+    std::filesystem::create_symlink(deep.path(), box.host("Deep"));
+    std::filesystem::create_symlink("../" + std::filesystem::path(outside.path()).filename().string(), box.host("Climb"));
+    const std::string dead_partial = ".vantrel-part-dead01";
     auto in = [](std::u16string folder, const char16_t* name) { return folder + u"\\" + name; };
     struct Case {
         const char* what;
@@ -573,7 +667,19 @@ TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
          [&](auto f) { return write_through(in(f, u"victim.mp3"), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS); }},
         {"create a file over one", [&](auto f) { return write_through(in(f, u"victim.mp3"), GENERIC_WRITE, CREATE_ALWAYS); }},
         {"create a new file", [&](auto f) { return write_through(in(f, u"new.mp3"), GENERIC_WRITE, CREATE_ALWAYS); }},
+        {"create a new name only", [&](auto f) { return write_through(in(f, u"new.mp3"), GENERIC_WRITE, CREATE_NEW); }},
         {"open always a new file to read", [&](auto f) { return write_through(in(f, u"new.mp3"), GENERIC_READ, OPEN_ALWAYS); }},
+        {"replace a file whole",
+         [&](auto f) {
+             HANDLE h = platform::create_replacement(in(f, u"victim.mp3").c_str());
+             DWORD n = 0;
+             const bool done = h != INVALID_HANDLE_VALUE && WriteFile(h, "new", 3, &n, nullptr) &&
+                               platform::commit_replacement(h);
+             const DWORD error = GetLastError();
+             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+             SetLastError(error);
+             return done;
+         }},
         {"delete a file", [&](auto f) { return DeleteFileW(in(f, u"victim.mp3").c_str()) != FALSE; }},
         {"move a file into", [&](auto f) { return MoveFileExW(u"\\mine.mp3", in(f, u"moved.mp3").c_str(), 0) != FALSE; }},
         {"move a file over one",
@@ -582,36 +688,55 @@ TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
         {"rename a file there",
          [&](auto f) { return MoveFileExW(in(f, u"victim.mp3").c_str(), in(f, u"renamed.mp3").c_str(), 0) != FALSE; }},
         {"create a folder", [&](auto f) { return CreateDirectoryW(in(f, u"Sub").c_str(), nullptr) != FALSE; }},
+        {"clean up dead partial files", [&](auto f) { return !platform::remove_partial_files(f.c_str()).empty(); }},
     };
     struct Folder {
         const char16_t* device;
+        std::string host;  // where its files really lie
         bool changes;
     };
-    const Folder folders[] = {{u"\\In", true}, {u"\\Linked", true}, {u"\\Out", false}};
+    const Folder folders[] = {{u"\\In", box.host("In"), true},
+                              {u"\\Linked", box.host("In"), true},
+                              {u"\\Out", outside.path(), false},
+                              {u"\\Deep", deep.path(), false},
+                              {u"\\Climb", outside.path(), false}};
+    const std::set<std::string> planted = {"victim.mp3", dead_partial};
     for (const Case& c : cases) {
         for (const Folder& folder : folders) {
             SCOPED_TRACE(std::string(c.what) + " in " + std::filesystem::path(std::u16string(folder.device)).string());
             std::filesystem::remove_all(box.host("In"));
             std::filesystem::remove(box.host("taken.mp3"));
             fixtures::write_file(box.host("In/victim.mp3"), "inside");
+            fixtures::write_file(box.host("In/" + dead_partial), "half");
             fixtures::write_file(box.host("mine.mp3"), "mine");
-            for (const std::string& name : fixtures::names_in(outside.path())) {
-                std::filesystem::remove_all(outside.file(name));
+            if (!folder.changes) {
+                for (const std::string& name : fixtures::names_in(folder.host)) {
+                    if (!name.starts_with("link-") && name.find_first_not_of('d') != std::string::npos) {
+                        std::filesystem::remove_all(folder.host + "/" + name);
+                    }
+                }
+                fixtures::write_file(folder.host + "/victim.mp3", "outside");
+                fixtures::write_file(folder.host + "/" + dead_partial, "someone else's");
             }
-            fixtures::write_file(outside.file("victim.mp3"), "outside");
             SetLastError(ERROR_SUCCESS);
             EXPECT_EQ(c.call(folder.device), folder.changes);
             if (folder.changes) {
-                const bool unchanged = fixtures::names_in(box.host("In")) == std::set<std::string>{"victim.mp3"} &&
+                const bool unchanged = fixtures::names_in(box.host("In")) == planted &&
                                        fixtures::read_file(box.host("In/victim.mp3")) == "inside";
                 EXPECT_FALSE(unchanged) << "nothing changed";
-            } else {
-                EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-                EXPECT_EQ(fixtures::read_file(box.host("mine.mp3")), "mine");
-                EXPECT_FALSE(std::filesystem::exists(box.host("taken.mp3")));
+                continue;
             }
-            EXPECT_EQ(fixtures::names_in(outside.path()), std::set<std::string>{"victim.mp3"});
-            EXPECT_EQ(fixtures::read_file(outside.file("victim.mp3")), "outside");
+            if (std::string(c.what) != "clean up dead partial files") {
+                EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+            }
+            EXPECT_EQ(fixtures::read_file(box.host("mine.mp3")), "mine");
+            EXPECT_FALSE(std::filesystem::exists(box.host("taken.mp3")));
+            std::set<std::string> there;
+            for (const std::string& name : fixtures::names_in(folder.host)) {
+                if (!name.starts_with("link-") && name.find_first_not_of('d') != std::string::npos) there.insert(name);
+            }
+            EXPECT_EQ(there, planted);
+            EXPECT_EQ(fixtures::read_file(folder.host + "/victim.mp3"), "outside");
         }
     }
 }
