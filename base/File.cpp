@@ -22,6 +22,9 @@ File::File(const std::u16string& path, int open_mode) {
         creation = CREATE_ALWAYS;
     } else if (open_mode == append) {
         access = GENERIC_WRITE;
+    } else if (open_mode == create_new) {
+        access = GENERIC_WRITE;
+        creation = CREATE_NEW;
     }
     std::u16string expanded = expand_path(path);
     handle_ = CreateFileW(expanded.c_str(), access, FILE_SHARE_READ, nullptr, creation, open_flags, nullptr);

@@ -44,6 +44,7 @@ public:
     static constexpr int create_always = 1;   // GENERIC_WRITE, CREATE_ALWAYS (creates or truncates)
     static constexpr int append = 2;          // GENERIC_WRITE, OPEN_ALWAYS, pointer at the end
     static constexpr int read_write = 3;      // GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS (any other value)
+    static constexpr int create_new = 4;      // GENERIC_WRITE, CREATE_NEW (a new file only: closed where a name is)
 
     // The path is expanded (macros, '/' to '\') before opening.
     File(const std::u16string& path, int open_mode);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/DateTime.h"
+#include "base/FileSystem.h"
 #include "base/Path.h"
 #include "base/Registry.h"
 #include "base/Strings.h"
@@ -185,7 +186,19 @@ void TextFileWriter::close() {
     file_.reset();
 }
 
-LogFile::LogFile(const std::u16string& path) : TextFileWriter(path, File::create_always) {}
+namespace {
+
+// A log is always a file made new, never one opened where something lies: whatever had its name
+// (an earlier log of the same name, a link, another name of another file) is removed first, so
+// that a log never writes into a file that is not its own.
+const std::u16string& cleared(const std::u16string& path) {
+    delete_file(path);
+    return path;
+}
+
+}  // namespace
+
+LogFile::LogFile(const std::u16string& path) : TextFileWriter(cleared(path), File::create_new) {}
 
 void LogFile::write(const char16_t* begin, const char16_t* end) {
     ScopedLock hold(lock_);

@@ -71,6 +71,8 @@ private:
 // flush under the log's own lock.
 class LogFile : public TextFileWriter {
 public:
+    // Made as a new file at `path`, whatever lay at its name removed first (a log never writes
+    // through a link, nor into a file another name also names).
     explicit LogFile(const std::u16string& path);
     void write(const char16_t* begin, const char16_t* end) override;
     void flush() override;

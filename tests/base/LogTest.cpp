@@ -74,6 +74,33 @@ TEST(Log, LogFileTruncatesAndIsSilentWithoutItsFolder) {
     EXPECT_FALSE(std::filesystem::exists(box.host("Missing")));
 }
 
+// A log is a file of its own, made new: what lies at its name (a link to another file, another
+// name of another file) is removed, not written through, and that file keeps its content.
+TEST(Log, ALogIsMadeNewAndNeverWritesIntoAnotherFile) {
+    struct Case {
+        const char* what;
+        bool hard;
+    };
+    for (const Case& c : {Case{"a link at the name", false}, Case{"another name of a file", true}}) {
+        SCOPED_TRACE(c.what);
+        fixtures::DeviceRoot box;
+        fixtures::write_file(box.host("kept.txt"), "someone's own");
+        std::filesystem::create_directories(box.host("Temp"));
+        if (c.hard) {
+            std::filesystem::create_hard_link(box.host("kept.txt"), box.host("Temp/log.txt"));
+        } else {
+            std::filesystem::create_symlink("../kept.txt", box.host("Temp/log.txt"));
+        }
+        {
+            LogFile log(u"/Temp/log.txt");
+            log << u"new\n";
+        }
+        EXPECT_EQ(fixtures::read_file(box.host("kept.txt")), "someone's own");
+        EXPECT_FALSE(std::filesystem::is_symlink(box.host("Temp/log.txt")));
+        EXPECT_EQ(fixtures::read_file(box.host("Temp/log.txt")), std::string("\xFF\xFE" "n\0e\0w\0\n\0", 10));
+    }
+}
+
 TEST(Log, ConcurrentWritersNeverSplitOnePieceAndCloseWaitsForThem) {
     fixtures::DeviceRoot box;
     std::filesystem::create_directories(box.host("Temp"));

@@ -5,6 +5,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "platform/kernel/DevicePath.h"
+#include "platform/kernel/HostFiles.h"
 #include "platform/kernel/Unicode.h"
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/BoundSocket.h"
@@ -814,24 +816,127 @@ TEST(KernelFiles, WithoutARootALinkedFolderIsWrittenThrough) {
     EXPECT_EQ(fixtures::names_in(there.path()), std::set<std::string>{});
 }
 
-// A file root makes new in another user's folder, through a replacement, is that user's, as a
-// file it replaces keeps its owner: the user can go on changing it.
-TEST(KernelFiles, ANewFileRootMakesInAUsersFolderIsTheUsers) {
+// What root makes new in another user's folder is that user's, as a file it replaces keeps its
+// owner: a file replaced whole, a file opened to be made, a new name only, a folder. The user can
+// go on changing each.
+TEST(KernelFiles, WhatRootMakesInAUsersFolderIsTheUsers) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root may make a file that another user owns";
     }
+    struct Case {
+        const char* name;
+        std::function<bool(const char16_t* path)> make;
+    };
+    const Case cases[] = {
+        {"replaced.mp3",
+         [](const char16_t* path) {
+             HANDLE h = platform::create_replacement(path);
+             DWORD n = 0;
+             const bool done = h != INVALID_HANDLE_VALUE && WriteFile(h, "new", 3, &n, nullptr) &&
+                               platform::commit_replacement(h);
+             CloseHandle(h);
+             return done;
+         }},
+        {"made.bin", [](const char16_t* path) { return write_through(path, GENERIC_WRITE, CREATE_ALWAYS); }},
+        {"new.txt", [](const char16_t* path) { return write_through(path, GENERIC_WRITE, CREATE_NEW); }},
+        {"Folder", [](const char16_t* path) { return CreateDirectoryW(path, nullptr) != FALSE; }},
+    };
     DeviceRoot box;
     std::filesystem::create_directories(box.host("Rings"));
+    ASSERT_EQ(chmod(box.path().c_str(), 0755), 0);
     ASSERT_EQ(chown(box.host("Rings").c_str(), 65534, 65534), 0);
-    HANDLE h = platform::create_replacement(u"\\Rings\\new.mp3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string device = u"\\Rings\\" + std::filesystem::path(c.name).u16string();
+        ASSERT_TRUE(c.make(device.c_str()));
+        struct stat info;
+        ASSERT_EQ(lstat(box.host(std::string("Rings/") + c.name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+        const std::string changed = box.host(std::string("Rings/") + c.name + (S_ISDIR(info.st_mode) ? "/inner" : ""));
+        EXPECT_EQ(fixtures::run_command("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
+                                        fixtures::shell_quoted("echo mine >> " + fixtures::shell_quoted(changed))),
+                  0);
+    }
+}
+
+// A handle of a replacement put in place has no file left to write: a later write fails, and the
+// file opened meanwhile, which may have been given the same host descriptor, is left alone.
+TEST(KernelFiles, ACommittedReplacementTakesNoMoreWrites) {
+    DeviceRoot box;
+    fixtures::write_file(box.host("Rings/old.mp3"), "old");
+    HANDLE h = platform::create_replacement(u"\\Rings\\old.mp3");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     write_text(h, "new");
-    EXPECT_TRUE(platform::commit_replacement(h));
-    CloseHandle(h);
-    struct stat info;
-    ASSERT_EQ(stat(box.host("Rings/new.mp3").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, 65534u);
-    EXPECT_EQ(info.st_gid, 65534u);
+    ASSERT_TRUE(platform::commit_replacement(h));
+    HANDLE other = open_file(u"\\other.bin", GENERIC_WRITE, CREATE_ALWAYS);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    EXPECT_FALSE(WriteFile(h, "late", 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(platform::commit_replacement(h));
+    CloseHandle(other);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(fixtures::read_file(box.host("other.bin")), "");
+    EXPECT_EQ(fixtures::read_file(box.host("Rings/old.mp3")), "new");
+}
+
+// While the program's own folder lies outside the device root it is served as
+// \Program Files\<program>, and the device changes no file of it but its settings: a link from
+// the device's files that leads into it is a link out of them, and the folder's other files are
+// neither replaced nor removed through its own device path.
+TEST(KernelFiles, TheProgramsFolderIsChangedOnlyForItsSettings) {
+    DeviceRoot box;
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::string folder = program.parent_path().string();
+    ASSERT_NE(folder.rfind(box.path(), 0), 0u) << "the program lies outside the root";
+    fixtures::TempDir beside(folder);
+    ASSERT_FALSE(beside.path().empty());
+    const std::string victim = beside.file("part.skin");
+    fixtures::write_file(victim, "the program's own");
+    const std::string name = std::filesystem::path(beside.path()).filename().string();
+    std::filesystem::create_directories(box.host("Windows/Rings"));
+    std::filesystem::create_symlink(victim, box.host("Windows/Rings/tone.mp3"));
+    const std::u16string served = u"\\Program Files\\" + program.stem().u16string() + u"\\" +
+                                  std::filesystem::path(name).u16string() + u"\\part.skin";
+    HANDLE h = platform::create_replacement(u"\\Windows\\Rings\\tone.mp3");
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_FALSE(write_through(u"\\Windows\\Rings\\tone.mp3", GENERIC_WRITE, CREATE_ALWAYS));
+    h = platform::create_replacement(served.c_str());
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_FALSE(DeleteFileW(served.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(fixtures::read_file(victim), "the program's own");
+    // Its settings file is the device's to change.
+    platform::HostLocation settings;
+    ASSERT_TRUE(platform::host_location_of(u"\\Program Files\\" + program.stem().u16string() + u"\\Settings.ini",
+                                           settings));
+    platform::HostTarget target;
+    EXPECT_TRUE(platform::find_change_target(settings, platform::LinkAtName::followed, target));
+    EXPECT_EQ(target.name, "Settings.ini");
+}
+
+// On a file system mounted read-only every change is refused as the device refuses a change of a
+// write-protected card, not as a permission it could be given.
+TEST(KernelFiles, AReadOnlyFileSystemIsToldAsSuch) {
+    DeviceRoot box;
+    std::filesystem::create_directories(box.host("Card"));
+    if (geteuid() != 0 || mount("card", box.host("Card").c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) {
+        GTEST_SKIP() << "no file system can be mounted read-only here";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{box.host("Card")};
+    EXPECT_FALSE(write_through(u"\\Card\\new.mp3", GENERIC_WRITE, CREATE_ALWAYS));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
+    EXPECT_EQ(platform::create_replacement(u"\\Card\\new.mp3"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
+    EXPECT_FALSE(CreateDirectoryW(u"\\Card\\Sub", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
 }
 
 // Where the device would not replace a file, nothing replaces it: a read-only file (root

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/kernel/Core.h"
+#include "tests/fixtures/DeepFolder.h"
 #include "tests/fixtures/DeviceRoot.h"
 #include "tests/fixtures/StoppedLockHolder.h"
 
@@ -444,23 +446,40 @@ TEST(PlatformRegistry, RootGivesNoFileAtTheLocksNameToTheFoldersOwner) {
 }
 
 // Every write of the store lands inside the device's files: a store whose link, or whose
-// linked folder, leads out of them is neither written nor locked there.
+// linked folder (by a link, by a chain of links into a folder whose real path is longer than
+// PATH_MAX, by a link climbing out with ".."), leads out of them is neither written nor locked
+// there.
 TEST(PlatformRegistry, AStoreLinkedOutOfTheDevicesFilesIsNotWritten) {
+    enum class Link { store, folder, deep_folder, climbing_folder };
     struct Case {
         const char* what;
-        bool folder;  // Windows itself is the link
+        Link link;
     };
-    for (const Case& c : {Case{"the store a link", false}, Case{"its folder a link", true}}) {
+    const Case cases[] = {{"the store a link", Link::store},
+                          {"its folder a link", Link::folder},
+                          {"its folder a chain of links beyond PATH_MAX", Link::deep_folder},
+                          {"its folder a link climbing out", Link::climbing_folder}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fixtures::DeviceRoot root;
         fixtures::TempDir outside;
+        const fixtures::DeepFolder deep(outside.path());
+        ASSERT_TRUE(deep.made());
+        const std::string folder = c.link == Link::deep_folder ? deep.path() : outside.path();
         const std::string content = "[HKEY_CURRENT_USER\\Other]\n\"Kept\"=dword:00000007\n";
-        fixtures::write_file(outside.file("registry"), content);
-        if (c.folder) {
-            std::filesystem::create_symlink(outside.path(), root.host("Windows"));
-        } else {
+        fixtures::write_file(folder + "/registry", content);
+        const std::set<std::string> there = fixtures::names_in(folder);
+        switch (c.link) {
+        case Link::store:
             std::filesystem::create_directories(root.host("Windows"));
             std::filesystem::create_symlink(outside.file("registry"), root.host("Windows/registry"));
+            break;
+        case Link::folder:
+        case Link::deep_folder: std::filesystem::create_symlink(folder, root.host("Windows")); break;
+        case Link::climbing_folder:
+            std::filesystem::create_symlink("../" + std::filesystem::path(outside.path()).filename().string(),
+                                            root.host("Windows"));
+            break;
         }
         ::testing::internal::CaptureStderr();
         HKEY key = nullptr;
@@ -469,9 +488,79 @@ TEST(PlatformRegistry, AStoreLinkedOutOfTheDevicesFilesIsNotWritten) {
                   LONG(ERROR_ACCESS_DENIED));
         ::testing::internal::GetCapturedStderr();
         RegCloseKey(key);
-        EXPECT_EQ(fixtures::read_file(outside.file("registry")), content);
-        EXPECT_EQ(fixtures::names_in(outside.path()), std::set<std::string>{"registry"});
+        EXPECT_EQ(fixtures::read_file(folder + "/registry"), content);
+        EXPECT_EQ(fixtures::names_in(folder), there);
     }
+}
+
+// Root's first run on a user's fresh device root leaves it the user's: the registry's folder, its
+// store and its lock, which root makes there, take the owner of the folder they are made in, and
+// the user's later runs change the registry as before.
+TEST(PlatformRegistry, RootsFirstRunLeavesAUsersFreshRootTheUsers) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may make a file that another user owns";
+    }
+    fixtures::DeviceRoot root;
+    ASSERT_EQ(chown(root.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+    HKEY key = open_key(HKEY_CURRENT_USER, u"Software\\ZEPH");
+    ASSERT_EQ(set_dword(key, u"Log", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (const char* made : {"Windows", "Windows/registry", "Windows/registry.lock"}) {
+        struct stat info;
+        ASSERT_EQ(lstat(root.host(made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_uid, 65534u) << made;
+        EXPECT_EQ(info.st_gid, 65534u) << made;
+    }
+    const std::string as_owner = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    EXPECT_EQ(fixtures::run_command(as_owner + tool(root, "set-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log 4") +
+                                    " >/dev/null 2>&1"),
+              0)
+        << "the user changes it after root's run";
+}
+
+// A store far larger than any memory (a sparse file of 64 GB) is an unreadable store: read, it
+// is said to be one, the keys read as empty and no change is written over it; the process goes
+// on. In a child, so that a process it ends ends no other test.
+TEST(PlatformRegistry, AStoreLargerThanMemoryIsAnUnreadableStore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fixtures::DeviceRoot root;
+    const std::string store = root.host("Windows/registry");
+    fixtures::write_file(store, "");
+    ASSERT_EQ(truncate(store.c_str(), off_t{64} << 30), 0);
+    auto read_it = [&] {
+        HKEY key = nullptr;
+        const LONG made = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEPH", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                          &key, nullptr);
+        struct stat info;
+        const bool kept = stat(store.c_str(), &info) == 0 && info.st_size == (off_t{64} << 30);
+        std::fprintf(stderr, "went on: %s\n", made != ERROR_SUCCESS && kept ? "nothing written" : "written");
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(read_it(), ::testing::ExitedWithCode(0), "cannot read .*registry: it is larger than the registry may be"
+                                                          "(.|\n)*went on: nothing written");
+}
+
+// On a file system mounted read-only the registry says so, not that it lacks a permission.
+TEST(PlatformRegistry, AStoreOnAReadOnlyFileSystemIsToldAsSuch) {
+    fixtures::DeviceRoot root;
+    std::filesystem::create_directories(root.host("Windows"));
+    if (geteuid() != 0 || mount("card", root.host("Windows").c_str(), "tmpfs", 0, nullptr) != 0) {
+        GTEST_SKIP() << "no file system can be mounted read-only here";
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{root.host("Windows")};
+    fixtures::write_file(root.host("Windows/registry"), "[HKEY_CURRENT_USER\\Other]\n");
+    fixtures::write_file(root.host("Windows/registry.lock"), "");
+    ASSERT_EQ(mount("card", root.host("Windows").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ::testing::internal::CaptureStderr();
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\ZEPH", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Read-only file system"), std::string::npos) << said;
 }
 
 // A read-only store is not written over, as the device keeps a read-only file: the change
