@@ -496,6 +496,14 @@ void remove_old_temporary_files(const std::string& file) {
 
 namespace platform {
 
+namespace {
+
+// Every writer of host files links this module: the signal of the file-size limit is caught as
+// the process starts, before anything is written, wherever the host left it at its default.
+[[maybe_unused]] const bool file_size_signal_caught = (catch_file_size_signal(), true);
+
+}  // namespace
+
 bool PrivateFolder::open(int parent, const std::string& parent_path, const std::string& name) {
     fd_.reset();
     refused_ = false;

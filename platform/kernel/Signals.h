@@ -14,8 +14,9 @@ bool catch_signal(int signal_number, void (*handler)(int));
 void give_back_signal(int signal_number);
 
 // A write past the host's file-size limit (ulimit -f) sends SIGXFSZ, which would end the
-// process: caught, the write fails with EFBIG instead, as on a full disk. Every path that may
-// write a host file asks for it first, so that it holds however the process was started.
+// process: caught, the write fails with EFBIG instead, as on a full disk. Asked for as the
+// process starts (HostFiles, which every writer links) and again by the paths that write a host
+// file, so that it holds however the process was started.
 void catch_file_size_signal();
 
 }  // namespace platform
