@@ -746,3 +746,179 @@ void remove_old_temporary_files(const HostTarget& target) {
 }
 
 }  // namespace platform
+
+// ---- A private folder of this user's ----------------------------------------------------------
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// Every writer of host files links this module: the signal of the file-size limit is caught as
+// the process starts, before anything is written, wherever the host left it at its default.
+[[maybe_unused]] const bool file_size_signal_caught = (catch_file_size_signal(), true);
+
+}  // namespace
+
+bool PrivateFolder::open(int parent, const std::string& parent_path, const std::string& name) {
+    fd_.reset();
+    refused_ = false;
+    path_ = (parent_path.ends_with('/') ? parent_path : parent_path + "/") + name;
+    if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    HostDescriptor fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.is_open()) {
+        // A link, no folder, or a folder closed to this user stands there.
+        refused_ = errno == ELOOP || errno == ENOTDIR || errno == EACCES;
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) {
+        refused_ = true;
+        errno = EACCES;
+        return false;
+    }
+    fd_ = std::move(fd);
+    return true;
+}
+
+bool PrivateFolder::open(const std::string& parent_path, const std::string& name) {
+    const HostDescriptor parent(::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.is_open()) {
+        fd_.reset();
+        refused_ = false;
+        return false;
+    }
+    return open(parent.get(), parent_path, name);
+}
+
+bool PrivateFolder::open_folder(const std::string& name, PrivateFolder& folder) const {
+    return folder.open(fd_.get(), path_, name);
+}
+
+std::string PrivateFolder::socket_path(const std::string& name) const {
+    const std::string through = "/proc/self/fd/" + std::to_string(fd_.get());
+    struct stat shown;
+    struct stat held;
+    // Only where /proc shows this very folder.
+    if (stat(through.c_str(), &shown) == 0 && fstat(fd_.get(), &held) == 0 && shown.st_ino == held.st_ino &&
+        shown.st_dev == held.st_dev) {
+        return through + "/" + name;
+    }
+    return path_ + "/" + name;
+}
+
+bool PrivateFolder::write_file(const std::string& name, std::string_view bytes) const {
+    const std::string partial = name + ".new";
+    HostDescriptor fd;
+    for (int attempt = 0; attempt < 2 && !fd.is_open(); ++attempt) {
+        fd.reset(openat(fd_.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.is_open() && (errno != EEXIST || unlinkat(fd_.get(), partial.c_str(), 0) != 0)) {
+            return false;  // one left by a writer of this name that died is removed once
+        }
+    }
+    if (!fd.is_open()) {
+        return false;
+    }
+    bool written = true;
+    while (written && !bytes.empty()) {
+        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        errno = n == 0 ? EIO : errno;
+        bytes.remove_prefix(written ? static_cast<size_t>(n) : 0);
+    }
+    fd.reset();
+    if (written && renameat(fd_.get(), partial.c_str(), fd_.get(), name.c_str()) == 0) {
+        return true;
+    }
+    const int error = errno;
+    unlinkat(fd_.get(), partial.c_str(), 0);
+    errno = error;
+    return false;
+}
+
+std::optional<std::string> PrivateFolder::read_file(const std::string& name, size_t max_bytes) const {
+    const HostDescriptor fd(openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!fd.is_open() || fstat(fd.get(), &info) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char chunk[4096];
+    while (bytes.size() < max_bytes) {
+        const ssize_t n = ::read(fd.get(), chunk, std::min(sizeof chunk, max_bytes - bytes.size()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0 ? std::optional(std::move(bytes)) : std::nullopt;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+HostDescriptor PrivateFolder::open_lock(const std::string& name) const {
+    // Made here, or opened as it is: a name taken or cleared in between is tried again.
+    HostDescriptor lock;
+    for (int attempt = 0; attempt < 3 && !lock.is_open(); ++attempt) {
+        lock.reset(openat(fd_.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!lock.is_open() && errno == EEXIST) {
+            lock.reset(openat(fd_.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        }
+        if (!lock.is_open() && errno != ENOENT) {
+            return lock;
+        }
+    }
+    struct stat info;
+    if (lock.is_open() && (fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+        lock.reset();
+        errno = EPERM;
+    }
+    return lock;
+}
+
+bool PrivateFolder::remove(const std::string& name) const {
+    return unlinkat(fd_.get(), name.c_str(), 0) == 0;
+}
+
+std::vector<std::string> PrivateFolder::names() const {
+    std::vector<std::string> out;
+    const int fd = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* entries = fd < 0 ? nullptr : fdopendir(fd);
+    if (entries == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return out;
+    }
+    rewinddir(entries);  // a duplicate shares its offset with the descriptor it copies
+    while (const dirent* entry = readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            out.emplace_back(name);
+        }
+    }
+    closedir(entries);
+    return out;
+}
+
+}  // namespace platform

@@ -195,3 +195,61 @@ std::vector<std::string> remove_dead_partial_files(const HostLocation& where, bo
 void remove_old_temporary_files(const HostTarget& target);
 
 }  // namespace platform
+
+// ---- A private folder of this user's ----------------------------------------------------------
+
+namespace platform {
+
+// A folder that this user alone may enter (the instances' runtime folder), held open: judged
+// once on its descriptor, and every file made, replaced, locked or removed in it made relative
+// to that descriptor, so that what anyone plants at the folder's name (a link, a folder of
+// another's) is never written through.
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    PrivateFolder(PrivateFolder&&) = default;
+    PrivateFolder& operator=(PrivateFolder&&) = default;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    // Opens the folder `name` in the folder open as `parent` (whose host path is `parent_path`),
+    // made private (0700) when missing. What stands at the name must be a folder of this user's
+    // (the process's effective user) that neither group nor others may enter; a link there is
+    // never followed. False, with errno, when it cannot be had; refused() tells whether something
+    // stood there that is not such a folder.
+    bool open(int parent, const std::string& parent_path, const std::string& name);
+    // The same, in the folder found at `parent_path` (its links followed: the user's own setting).
+    bool open(const std::string& parent_path, const std::string& name);
+    // The folder `name` in this one, as open() judges it.
+    bool open_folder(const std::string& name, PrivateFolder& folder) const;
+
+    bool is_open() const { return fd_.is_open(); }
+    bool refused() const { return refused_; }
+    int fd() const { return fd_.get(); }
+    // The host path it was judged at.
+    const std::string& path() const { return path_; }
+
+    // The path through which a socket named `name` in it is bound or reached: through the open
+    // folder (/proc/self/fd), or where /proc is missing the path it was judged at.
+    std::string socket_path(const std::string& name) const;
+    // Replaces the file `name` whole: the bytes go to "<name>.new", made new, which is then
+    // renamed over it. False, with errno, when that fails (nothing is left behind).
+    bool write_file(const std::string& name, std::string_view bytes) const;
+    // A plain file's bytes, at most `max_bytes`; nullopt, with errno, when it cannot be read
+    // (EINVAL for no plain file: a link there is never followed).
+    std::optional<std::string> read_file(const std::string& name, size_t max_bytes) const;
+    // The lock file `name`, made when missing, open for reading and writing; what lies at the
+    // name must be a plain file (EPERM), a link is never followed (ELOOP).
+    HostDescriptor open_lock(const std::string& name) const;
+    // Removes the name (a link there itself, never what it leads to).
+    bool remove(const std::string& name) const;
+    // The names of its entries.
+    std::vector<std::string> names() const;
+
+private:
+    HostDescriptor fd_;
+    std::string path_;
+    bool refused_ = false;
+};
+
+}  // namespace platform

@@ -9,9 +9,14 @@ namespace platform {
 // false where it is not.
 bool catch_signal(int signal_number, void (*handler)(int));
 
+// Gives a signal that catch_signal took over back to the disposition it had before; one it did
+// not take (ignored, another's handler) is left as it is.
+void give_back_signal(int signal_number);
+
 // A write past the host's file-size limit (ulimit -f) sends SIGXFSZ, which would end the
-// process: caught, the write fails with EFBIG instead, as on a full disk. Every path that may
-// write a host file asks for it first, so that it holds however the process was started.
+// process: caught, the write fails with EFBIG instead, as on a full disk. Asked for as the
+// process starts (HostFiles, which every writer links) and again by the paths that write a host
+// file, so that it holds however the process was started.
 void catch_file_size_signal();
 
 }  // namespace platform

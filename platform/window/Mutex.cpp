@@ -1,8 +1,6 @@
 #include "platform/window/Mutex.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,12 +18,8 @@ namespace {
 // One per name in this process; every handle of that name shares it.
 class MutexCore {
 public:
-    explicit MutexCore(int file) : file_(file) {}
-    ~MutexCore() {
-        if (file_ >= 0) {
-            close(file_);  // releases the file lock with it
-        }
-    }
+    // Closing the file releases its lock with it.
+    explicit MutexCore(platform::HostDescriptor file) : file_(std::move(file)) {}
 
     // Tries once; true when the calling thread owns the mutex afterwards.
     bool try_acquire_locked(DWORD me) {
@@ -36,7 +30,7 @@ public:
         if (owner_ != 0) {
             return false;
         }
-        if (file_ >= 0 && flock(file_, LOCK_EX | LOCK_NB) != 0) {
+        if (file_.is_open() && flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
             return false;  // another process holds it
         }
         owner_ = me;
@@ -71,8 +65,8 @@ public:
         }
         if (--count_ == 0) {
             owner_ = 0;
-            if (file_ >= 0) {
-                flock(file_, LOCK_UN);
+            if (file_.is_open()) {
+                flock(file_.get(), LOCK_UN);
             }
             released_.notify_all();
         }
@@ -81,20 +75,20 @@ public:
 
     bool held_elsewhere() {
         std::lock_guard guard(lock_);
-        if (owner_ != 0 || file_ < 0) {
+        if (owner_ != 0 || !file_.is_open()) {
             return false;
         }
-        if (flock(file_, LOCK_EX | LOCK_NB) != 0) {
+        if (flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
             return true;
         }
-        flock(file_, LOCK_UN);
+        flock(file_.get(), LOCK_UN);
         return false;
     }
 
 private:
     std::mutex lock_;
     std::condition_variable released_;
-    int file_;
+    platform::HostDescriptor file_;
     DWORD owner_ = 0;  // lock_
     int count_ = 0;    // lock_
 };
@@ -112,9 +106,10 @@ std::map<std::u16string, std::weak_ptr<MutexCore>>& names() {
     return *instance;
 }
 
-std::string file_for(const std::u16string& name) {
-    std::string folder = platform::instance_folder();
-    if (folder.empty()) {
+// The lock file of the name, made in the open instance folder; not open when there is none.
+platform::HostDescriptor lock_file_for(const std::u16string& name) {
+    const platform::PrivateFolder folder = platform::instance_folder();
+    if (!folder.is_open()) {
         return {};
     }
     static const char digits[] = "0123456789abcdef";
@@ -124,7 +119,7 @@ std::string file_for(const std::u16string& name) {
             hex.push_back(digits[(c >> shift) & 0xF]);
         }
     }
-    return folder + "/mutex-" + hex;
+    return folder.open_lock("mutex-" + hex);
 }
 
 }  // namespace
@@ -137,7 +132,7 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initial_owner, LPCWSTR
     std::shared_ptr<MutexCore> core;
     bool existed = false;
     if (!name || !*name) {
-        core = std::make_shared<MutexCore>(-1);
+        core = std::make_shared<MutexCore>(platform::HostDescriptor());
     } else {
         std::u16string key = name;
         if (key.size() > MAX_PATH) {
@@ -148,13 +143,12 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initial_owner, LPCWSTR
         core = names()[key].lock();
         existed = core != nullptr;
         if (!core) {
-            std::string path = file_for(key);
-            int file = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (file < 0) {
+            platform::HostDescriptor file = lock_file_for(key);
+            if (!file.is_open()) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;
             }
-            core = std::make_shared<MutexCore>(file);
+            core = std::make_shared<MutexCore>(std::move(file));
             names()[key] = core;
             existed = core->held_elsewhere();
         }

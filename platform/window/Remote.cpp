@@ -1,11 +1,8 @@
 #include "platform/window/Remote.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/device/DeviceProfile.h"
@@ -36,6 +34,8 @@ constexpr uint32_t max_copydata_bytes = 64 * 1024;
 constexpr int reply_timeout_ms = 20000;
 constexpr int request_timeout_ms = 2000;
 constexpr int reply_wait_at_exit_ms = 1000;
+// A list of windows is far shorter; anything larger is no list of ours.
+constexpr size_t max_windows_file_bytes = 1 << 20;
 
 struct Request {
     uint32_t magic = request_magic;
@@ -55,8 +55,8 @@ struct Reply {
 
 std::mutex publish_lock;
 std::atomic<int> replies_owed{0};  // requests read whose reply is not yet written
-bool listener_started = false;  // publish_lock
-std::string published_folder;   // publish_lock: where this process's files are
+bool listener_started = false;   // publish_lock
+PrivateFolder published_folder;  // publish_lock: where this process's files are
 
 uint32_t fnv1a(const std::string& text) {
     uint32_t h = 2166136261u;
@@ -66,12 +66,26 @@ uint32_t fnv1a(const std::string& text) {
     return h;
 }
 
-bool make_private_folder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
+// Says once for each path that what stands there is refused: the instances then do without it.
+void tell_refused(const PrivateFolder& folder) {
+    static std::mutex told_lock;
+    static auto* told = new std::set<std::string>;  // told_lock
+    std::lock_guard guard(told_lock);
+    if (told->insert(folder.path()).second) {
+        std::fprintf(stderr, "platform: instance folder %s refused: a link, or not this user's alone\n",
+                     folder.path().c_str());
     }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+// The private folder `name` in `parent`, said when refused.
+bool open_private_folder(PrivateFolder& folder, const std::string& parent, const std::string& name) {
+    if (folder.open(parent, name)) {
+        return true;
+    }
+    if (folder.refused()) {
+        tell_refused(folder);
+    }
+    return false;
 }
 
 std::string hex_utf16(const std::u16string& text) {
@@ -100,12 +114,12 @@ bool process_alive(pid_t pid) {
     return kill(pid, 0) == 0 || errno == EPERM;
 }
 
-std::string windows_file(const std::string& folder, pid_t pid) {
-    return folder + "/windows-" + std::to_string(pid);
+std::string windows_file(pid_t pid) {
+    return "windows-" + std::to_string(pid);
 }
 
-std::string socket_file(const std::string& folder, pid_t pid) {
-    return folder + "/socket-" + std::to_string(pid);
+std::string socket_file(pid_t pid) {
+    return "socket-" + std::to_string(pid);
 }
 
 bool read_all(int fd, void* buffer, size_t size, int timeout_ms) {
@@ -215,9 +229,9 @@ void remove_published_files() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::lock_guard guard(publish_lock);
-    if (!published_folder.empty()) {
-        unlink(windows_file(published_folder, getpid()).c_str());
-        unlink(socket_file(published_folder, getpid()).c_str());
+    if (published_folder.is_open()) {
+        published_folder.remove(windows_file(getpid()));
+        published_folder.remove(socket_file(getpid()));
     }
 }
 
@@ -231,11 +245,13 @@ bool fill_socket_address(sockaddr_un& address, const std::string& path) {
     return true;
 }
 
-// Starts the listener the first time this process has windows to show to others.
-void start_listener(const std::string& folder) {
-    std::string path = socket_file(folder, getpid());
+// Starts the listener the first time this process has windows to show to others; bound through
+// the open folder.
+void start_listener(const PrivateFolder& folder) {
+    const std::string name = socket_file(getpid());
+    const std::string path = folder.path() + "/" + name;
     sockaddr_un address;
-    if (!fill_socket_address(address, path)) {
+    if (!fill_socket_address(address, folder.socket_path(name))) {
         std::fprintf(stderr, "platform: instance socket path too long: %s\n", path.c_str());
         return;
     }
@@ -243,7 +259,7 @@ void start_listener(const std::string& folder) {
     if (fd < 0) {
         return;
     }
-    unlink(path.c_str());
+    folder.remove(name);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
         std::fprintf(stderr, "platform: instance socket %s: %s\n", path.c_str(), std::strerror(errno));
         close(fd);
@@ -258,19 +274,20 @@ struct RemoteProcessWindows {
     std::vector<RemoteWindow> windows;
 };
 
-std::vector<RemoteWindow> read_windows_file(const std::string& path) {
+std::vector<RemoteWindow> read_windows_file(const PrivateFolder& folder, pid_t pid) {
     std::vector<RemoteWindow> out;
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) {
+    const std::optional<std::string> lines = folder.read_file(windows_file(pid), max_windows_file_bytes);
+    if (!lines) {
         return out;
     }
-    char line[8192];
-    while (std::fgets(line, sizeof line, f)) {
+    for (size_t start = 0, end = 0; start < lines->size(); start = end + 1) {
+        end = std::min(lines->find('\n', start), lines->size());
+        const std::string line = lines->substr(start, end - start);
         char cls[4096];
         char text[4096];
         unsigned long long handle = 0;
         unsigned long long parent = 0;
-        if (std::sscanf(line, "%llx %llx %4095s %4095s", &handle, &parent, cls, text) == 4) {
+        if (std::sscanf(line.c_str(), "%llx %llx %4095s %4095s", &handle, &parent, cls, text) == 4) {
             RemoteWindow w;
             w.handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
             w.parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(parent));
@@ -279,16 +296,16 @@ std::vector<RemoteWindow> read_windows_file(const std::string& path) {
             out.push_back(std::move(w));
         }
     }
-    std::fclose(f);
     return out;
 }
 
-// Sends one request to the process that owns the window; false when it cannot be reached.
+// Sends one request to the process that owns the window, through the open folder; false when
+// it cannot be reached.
 bool send_request(HWND window, const Request& request, const void* bytes, Reply* reply) {
-    std::string folder = instance_folder();
+    const PrivateFolder folder = instance_folder();
     pid_t pid = static_cast<pid_t>(process_of_window(window));
     sockaddr_un address;
-    if (folder.empty() || !fill_socket_address(address, socket_file(folder, pid))) {
+    if (!folder.is_open() || !fill_socket_address(address, folder.socket_path(socket_file(pid)))) {
         return false;
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -305,24 +322,25 @@ bool send_request(HWND window, const Request& request, const void* bytes, Reply*
 
 }  // namespace
 
-std::string instance_folder() {
-    std::string base;
+PrivateFolder instance_folder() {
+    PrivateFolder base;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && make_private_folder(std::string(runtime) + "/vantrel")) {
-        base = std::string(runtime) + "/vantrel";
-    } else {
+    if (!runtime || !*runtime || !open_private_folder(base, runtime, "vantrel")) {
+        // Anyone may take this name first: what is not this user's alone is refused.
         const char* tmp = std::getenv("TMPDIR");
-        base = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-" + std::to_string(getuid());
-        if (!make_private_folder(base)) {
+        if (!open_private_folder(base, tmp && *tmp ? tmp : "/tmp", "vantrel-" + std::to_string(getuid()))) {
             return {};
         }
     }
     // Instances see each other only on the same device: one subfolder per device root.
     const std::string& root = device_profile().root;
     char name[32];
-    std::snprintf(name, sizeof name, "/device-%08x", root.empty() ? 0u : fnv1a(root));
-    std::string folder = base + name;
-    return make_private_folder(folder) ? folder : std::string();
+    std::snprintf(name, sizeof name, "device-%08x", root.empty() ? 0u : fnv1a(root));
+    PrivateFolder folder;
+    if (!base.open_folder(name, folder) && folder.refused()) {
+        tell_refused(folder);
+    }
+    return folder;
 }
 
 bool is_remote_window(HWND window) {
@@ -332,30 +350,28 @@ bool is_remote_window(HWND window) {
 
 std::vector<RemoteWindow> remote_windows() {
     std::vector<RemoteWindow> all;
-    std::string folder = instance_folder();
-    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
-    if (!dir) {
+    const PrivateFolder folder = instance_folder();
+    if (!folder.is_open()) {
         return all;
     }
     std::vector<pid_t> pids;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, "windows-", 8) == 0) {
-            pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name + 8));
+    for (const std::string& name : folder.names()) {
+        if (name.starts_with("windows-")) {
+            pid_t pid = static_cast<pid_t>(std::atoi(name.c_str() + 8));
             if (pid > 0 && pid != getpid()) {
                 pids.push_back(pid);
             }
         }
     }
-    closedir(dir);
     std::sort(pids.begin(), pids.end());
     for (pid_t pid : pids) {
         if (!process_alive(pid)) {
             // Left behind by an instance that died: nobody answers there.
-            unlink(windows_file(folder, pid).c_str());
-            unlink(socket_file(folder, pid).c_str());
+            folder.remove(windows_file(pid));
+            folder.remove(socket_file(pid));
             continue;
         }
-        for (RemoteWindow& w : read_windows_file(windows_file(folder, pid))) {
+        for (RemoteWindow& w : read_windows_file(folder, pid)) {
             if (process_of_window(w.handle) == static_cast<DWORD>(pid)) {
                 all.push_back(std::move(w));
             }
@@ -368,12 +384,12 @@ bool find_remote_window(HWND window, RemoteWindow* out) {
     if (!is_remote_window(window)) {
         return false;
     }
-    std::string folder = instance_folder();
+    const PrivateFolder folder = instance_folder();
     pid_t pid = static_cast<pid_t>(process_of_window(window));
-    if (folder.empty() || !process_alive(pid)) {
+    if (!folder.is_open() || !process_alive(pid)) {
         return false;
     }
-    for (RemoteWindow& w : read_windows_file(windows_file(folder, pid))) {
+    for (RemoteWindow& w : read_windows_file(folder, pid)) {
         if (w.handle == window) {
             *out = std::move(w);
             return true;
@@ -442,12 +458,12 @@ void publish_windows() {
         }
     }
     std::lock_guard guard(publish_lock);
-    if (published_folder.empty()) {
+    if (!published_folder.is_open()) {
         if (lines.empty()) {
             return;  // nothing to show yet: no folder, no listener
         }
         published_folder = instance_folder();
-        if (published_folder.empty()) {
+        if (!published_folder.is_open()) {
             return;
         }
     }
@@ -455,19 +471,7 @@ void publish_windows() {
         listener_started = true;
         start_listener(published_folder);
     }
-    std::string path = windows_file(published_folder, getpid());
-    std::string temporary = path + ".new";
-    FILE* f = std::fopen(temporary.c_str(), "w");
-    if (!f) {
-        return;
-    }
-    bool ok = std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        std::rename(temporary.c_str(), path.c_str());
-    } else {
-        unlink(temporary.c_str());
-    }
+    published_folder.write_file(windows_file(getpid()), lines);
 }
 
 }  // namespace platform

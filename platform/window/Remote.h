@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/HostFiles.h"
 #include "platform/window/Messages.h"
 
 namespace platform {
@@ -27,8 +28,10 @@ bool remote_set_foreground(HWND window);
 // Rewrites this process's published list (after its top-level windows changed).
 void publish_windows();
 
-// The folder shared by the instances that run on one device: the user's runtime folder, or a
-// private one under the temporary folder, with a subfolder per VANTREL_ROOT.
-std::string instance_folder();
+// The folder shared by the instances that run on one device, open: the user's runtime folder,
+// or a private one under the temporary folder, with a subfolder per VANTREL_ROOT. Not open when
+// none can be had, or when what stands at its name is refused (said once on the standard error):
+// the instances then do without it.
+PrivateFolder instance_folder();
 
 }  // namespace platform

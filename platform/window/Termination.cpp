@@ -32,11 +32,11 @@ void on_signal(int signal_number) {
     errno = saved;
 }
 
-void restore_default_handlers() {
+// Only those taken over: one the process was started with ignored (nohup), or with another's
+// handler, stays so.
+void give_back_signals() {
     for (int signal_number : termination_signals) {
-        struct sigaction action{};
-        action.sa_handler = SIG_DFL;
-        sigaction(signal_number, &action, nullptr);
+        give_back_signal(signal_number);
     }
 }
 
@@ -65,7 +65,7 @@ void watch(DWORD thread_id) {
     if (got != 1) {
         return;
     }
-    restore_default_handlers();
+    give_back_signals();
     std::shared_ptr<ThreadQueue> queue = find_queue(thread_id);
     if (!queue) {
         raise(byte);  // no loop left to end: the signal does what it would have done

@@ -10,7 +10,8 @@
 namespace platform {
 
 // From the thread whose loops the signals end; once per process (later calls do nothing). A
-// signal the process was started with ignored (nohup) stays ignored.
+// signal the process was started with ignored (nohup), or with another's handler, stays so, also
+// after the first signal: only those taken over here go back to their default.
 void quit_thread_on_termination_signals(DWORD thread_id);
 
 }  // namespace platform

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -168,6 +174,155 @@ TEST_F(SingleInstance, MutexOfAnInstanceThatDiedIsFree) {
     EXPECT_EQ(found, nullptr);  // its published windows went with it
     ReleaseMutex(mutex);
     CloseHandle(mutex);
+}
+
+// What lies below a folder, its links not followed: each name with its kind and mode.
+std::set<std::string> tree_of(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat info;
+        lstat(entry.path().c_str(), &info);
+        out.insert(std::filesystem::relative(entry.path(), folder).string() + " " + std::to_string(info.st_mode) + " " +
+                   std::to_string(info.st_uid));
+    }
+    return out;
+}
+
+// The folder the platform makes for this device in the instances' folder under `temp`, as it
+// names it.
+std::string device_folder_name(const std::string& temp) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_runtime = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string saved_temp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    CloseHandle(CreateMutexW(nullptr, FALSE, u"VantrelFolderProbe"));
+    saved_temp.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", saved_temp.c_str(), 1);
+    if (runtime) {
+        setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    }
+    const std::string base = temp + "/vantrel-" + std::to_string(getuid());
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator(base)) {
+        name = entry.path().filename().string();
+    }
+    std::filesystem::remove_all(base);
+    return name;
+}
+
+// What a dead instance leaves in the device's folder; the platform removes it from its own folder.
+void leave_dead_instance(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    chmod(folder.c_str(), 0700);
+    const pid_t dead = fork();
+    if (dead == 0) {
+        _exit(0);
+    }
+    waitpid(dead, nullptr, 0);
+    for (const char* kind : {"/windows-", "/socket-"}) {
+        std::ofstream(folder + kind + std::to_string(dead)) << "1 0 - -\n";
+    }
+}
+
+// Without a runtime folder (sudo, su) the instances share a private folder under the temporary
+// folder, whose name anyone may take first. What stands there that is not a private folder of
+// this user's is refused: nothing is made or removed through it, and the instances' features
+// stand down as when no folder can be had (no named mutex, no other instance, nothing
+// published), said once on the standard error. Each in a child process, whose publishing starts
+// afresh.
+TEST(InstanceFolder, WhatIsPlantedAtItsNameIsRefusedAndNothingIsChangedThrough) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum class Planted { link, device_link, group_access, others_access, other_users };
+    const struct Case {
+        const char* what;
+        Planted planted;
+    } cases[] = {
+        {"a link to another folder", Planted::link},
+        {"the device's folder a link to another", Planted::device_link},
+        {"a folder the group may enter", Planted::group_access},
+        {"a folder others may enter", Planted::others_access},
+        {"a folder of another user's", Planted::other_users},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.planted == Planted::other_users && geteuid() != 0) {
+            skipped = true;  // only root makes a folder another user's
+            continue;
+        }
+        fixtures::TempDir temp;
+        fixtures::TempDir elsewhere;
+        fixtures::TempDir work;
+        const std::string base = temp.file("vantrel-" + std::to_string(getuid()));
+        const std::string device = device_folder_name(temp.path());
+        ASSERT_FALSE(device.empty());
+        std::string refused = base;
+        switch (c.planted) {
+            case Planted::link:
+                leave_dead_instance(elsewhere.file(device));
+                ASSERT_EQ(symlink(elsewhere.path().c_str(), base.c_str()), 0);
+                break;
+            case Planted::device_link:
+                leave_dead_instance(elsewhere.file(device));
+                ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+                refused = base + "/" + device;
+                ASSERT_EQ(symlink(elsewhere.file(device).c_str(), refused.c_str()), 0);
+                break;
+            case Planted::group_access:
+            case Planted::others_access:
+            case Planted::other_users:
+                leave_dead_instance(base + "/" + device);
+                ASSERT_EQ(chmod(base.c_str(), c.planted == Planted::group_access    ? 0770
+                                              : c.planted == Planted::others_access ? 0701
+                                                                                    : 0700),
+                          0);
+                if (c.planted == Planted::other_users) {
+                    ASSERT_EQ(chown(base.c_str(), 65534, 65534), 0);
+                }
+                break;
+        }
+        const std::set<std::string> temp_before = tree_of(temp.path());
+        const std::set<std::string> elsewhere_before = tree_of(elsewhere.path());
+        auto stand_down = [&] {
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("TMPDIR", temp.path().c_str(), 1);
+            const int saved_errors = dup(2);
+            const int errors = open(work.file("errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            dup2(errors, 2);
+            EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"VantrelPlanted"), nullptr);
+            WNDCLASSW wc;
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpszClassName = u"PlantedTest";
+            RegisterClassW(&wc);
+            HWND window = CreateWindowExW(0, u"PlantedTest", u"Planted", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr,
+                                          nullptr, nullptr, nullptr);
+            EXPECT_NE(window, nullptr);
+            HWND other = nullptr;
+            EnumWindows(
+                [](HWND w, LPARAM found) {
+                    if (platform::is_remote_window(w)) {
+                        *reinterpret_cast<HWND*>(found) = w;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&other));
+            EXPECT_EQ(other, nullptr);
+            DestroyWindow(window);
+            EXPECT_EQ(CreateMutexW(nullptr, TRUE, u"VantrelPlanted"), nullptr);
+            dup2(saved_errors, 2);
+            EXPECT_EQ(tree_of(temp.path()), temp_before);
+            EXPECT_EQ(tree_of(elsewhere.path()), elsewhere_before);
+            const std::string said = read_file(work.file("errors"));
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_NE(said.find(refused), std::string::npos) << said;
+            std::fprintf(stderr, "stood down\n");
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        };
+        EXPECT_EXIT(stand_down(), ::testing::ExitedWithCode(0), "stood down");
+    }
+    if (skipped) {
+        GTEST_SKIP() << "a folder of another user's needs root";
+    }
 }
 
 TEST(Mutex, IsRecursiveForItsOwnerAndOnlyTheOwnerReleasesIt) {
