@@ -321,6 +321,22 @@ mode_t new_file_mode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+// Writes all the bytes at the file's position; false, with errno, when it cannot.
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 // Removes one partial file when no living writer holds its lock; a name made anew meanwhile is
 // left alone.
 bool remove_if_dead(int folder, const char* name) {
@@ -655,18 +671,7 @@ bool HostFileReplacement::open(HostTarget target) {
 }
 
 bool HostFileReplacement::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            errno = n == 0 ? EIO : errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return write_all(fd_.get(), bytes);
 }
 
 bool HostFileReplacement::commit() {
@@ -745,20 +750,6 @@ void remove_old_temporary_files(const HostTarget& target) {
     });
 }
 
-}  // namespace platform
-
-// ---- A private folder of this user's ----------------------------------------------------------
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
-namespace platform {
-
 namespace {
 
 // Every writer of host files links this module: the signal of the file-size limit is caught as
@@ -831,16 +822,7 @@ bool PrivateFolder::write_file(const std::string& name, std::string_view bytes) 
     if (!fd.is_open()) {
         return false;
     }
-    bool written = true;
-    while (written && !bytes.empty()) {
-        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        written = n > 0;
-        errno = n == 0 ? EIO : errno;
-        bytes.remove_prefix(written ? static_cast<size_t>(n) : 0);
-    }
+    const bool written = write_all(fd.get(), bytes);
     fd.reset();
     if (written && renameat(fd_.get(), partial.c_str(), fd_.get(), name.c_str()) == 0) {
         return true;
@@ -877,23 +859,8 @@ std::optional<std::string> PrivateFolder::read_file(const std::string& name, siz
 }
 
 HostDescriptor PrivateFolder::open_lock(const std::string& name) const {
-    // Made here, or opened as it is: a name taken or cleared in between is tried again.
-    HostDescriptor lock;
-    for (int attempt = 0; attempt < 3 && !lock.is_open(); ++attempt) {
-        lock.reset(openat(fd_.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!lock.is_open() && errno == EEXIST) {
-            lock.reset(openat(fd_.get(), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        }
-        if (!lock.is_open() && errno != ENOENT) {
-            return lock;
-        }
-    }
-    struct stat info;
-    if (lock.is_open() && (fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode))) {
-        lock.reset();
-        errno = EPERM;
-    }
-    return lock;
+    bool made = false;
+    return open_file_at(HostTarget{fd_.duplicate(), name}, O_RDWR, true, false, made);
 }
 
 bool PrivateFolder::remove(const std::string& name) const {
@@ -902,22 +869,12 @@ bool PrivateFolder::remove(const std::string& name) const {
 
 std::vector<std::string> PrivateFolder::names() const {
     std::vector<std::string> out;
-    const int fd = fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-    DIR* entries = fd < 0 ? nullptr : fdopendir(fd);
-    if (entries == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        return out;
-    }
-    rewinddir(entries);  // a duplicate shares its offset with the descriptor it copies
-    while (const dirent* entry = readdir(entries)) {
-        const std::string_view name = entry->d_name;
+    for_each_entry(fd_.get(), [&](int, const dirent& entry) {
+        const std::string_view name = entry.d_name;
         if (name != "." && name != "..") {
             out.emplace_back(name);
         }
-    }
-    closedir(entries);
+    });
     return out;
 }
 

@@ -194,12 +194,6 @@ std::vector<std::string> remove_dead_partial_files(const HostLocation& where, bo
 // held the lock that guards the file: the caller holds it, so none is in use.
 void remove_old_temporary_files(const HostTarget& target);
 
-}  // namespace platform
-
-// ---- A private folder of this user's ----------------------------------------------------------
-
-namespace platform {
-
 // A folder that this user alone may enter (the instances' runtime folder), held open: judged
 // once on its descriptor, and every file made, replaced, locked or removed in it made relative
 // to that descriptor, so that what anyone plants at the folder's name (a link, a folder of

@@ -313,7 +313,10 @@ TEST(InstanceFolder, WhatIsPlantedAtItsNameIsRefusedAndNothingIsChangedThrough) 
             EXPECT_EQ(tree_of(temp.path()), temp_before);
             EXPECT_EQ(tree_of(elsewhere.path()), elsewhere_before);
             const std::string said = read_file(work.file("errors"));
-            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            // Said once; what the display says of itself (no display here) is its own business.
+            const size_t told = said.find("instance folder");
+            EXPECT_NE(told, std::string::npos) << said;
+            EXPECT_EQ(said.find("instance folder", told + 1), std::string::npos) << said;
             EXPECT_NE(said.find(refused), std::string::npos) << said;
             std::fprintf(stderr, "stood down\n");
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
