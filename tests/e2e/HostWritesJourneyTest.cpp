@@ -135,6 +135,54 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
     }
 }
 
+// Root's first run on a user's fresh device root (the user's folder with their clip and the
+// program, nothing of the program's own yet) leaves everything it made the user's: the registry's
+// folder, store and lock, the ringtone folder and ringtone, the settings and the log. The user
+// then changes the registry and the ringtones as before.
+TEST(HostWritesJourney, RootsFirstRunLeavesAUsersFreshRootTheUsers) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the journey is root's, on a device root another user owns";
+    }
+    if (std::string missing = e2e::missing_tools({"sox"}); !missing.empty()) {
+        GTEST_SKIP() << "missing: " << missing;
+    }
+    e2e::Journey journey("host_writes");
+    const fixtures::DeviceRoot& root = journey.root();
+    ASSERT_EQ(chown(root.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+    ASSERT_TRUE(prepare_quiet_clip(root));
+    const e2e::Launch launch = e2e::installed_launch(root);
+    for (const char* users : {"My Documents", "Temp", "Program Files"}) {
+        ASSERT_EQ(fixtures::run_command("chown -R 65534:65534 " + fixtures::shell_quoted(root.host(users))), 0);
+    }
+
+    ASSERT_TRUE(journey.start(launch));
+    ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000)) << journey.program_output();
+    ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
+    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 2, "Bell"));
+
+    for (const char* made : {"Windows", "Windows/registry", "Windows/registry.lock", "Windows/Rings",
+                             "Windows/Rings/Bell.mp3", "Program Files/Vantrel/Settings.ini"}) {
+        struct stat info;
+        ASSERT_EQ(lstat(root.host(made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_uid, 65534u) << made;
+    }
+    int logs = 0;
+    for (const std::string& name : e2e::names_in(root.host("Temp"))) {
+        struct stat info;
+        ASSERT_EQ(lstat(root.host("Temp/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_uid, 65534u) << name;
+        ++logs;
+    }
+    EXPECT_GE(logs, 1) << "the log";
+    const std::string as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    EXPECT_EQ(fixtures::run_command(as_user + registry_tool(root, "set-dword 'HKEY_CURRENT_USER\\Software\\ZEPH' Log 0") +
+                                    " >/dev/null 2>&1"),
+              0)
+        << "the user changes the registry after root's run";
+    EXPECT_EQ(fixtures::run_command(as_user + "rm " + fixtures::shell_quoted(root.host("Windows/Rings/Bell.mp3"))), 0);
+}
+
 // With the log on and the root's Temp a link to a folder outside the root, Vantrel starts and
 // runs as ever, its log simply not written there: it assigns a ringtone and ends, and nothing
 // lands outside.
