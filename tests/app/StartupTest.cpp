@@ -264,6 +264,32 @@ TEST_F(StartupTest, AFileSizeLimitBelowTheRegistrysStoreDoesNotEndTheProgram) {
     EXPECT_EQ(fixtures::read_file(root.host("Windows/registry")), store);
 }
 
+// A registry store far larger than any memory (a sparse file of 64 GB) is an unreadable store:
+// the program says so on its standard error, goes on with its defaults to its main form, ends on
+// a termination request as its Exit does, and leaves the store as it was.
+TEST_F(StartupTest, AStoreLargerThanMemoryStartsTheProgramOnItsDefaults) {
+    const std::string program = install_vantrel(root);
+    const std::string settings = root.host("Program Files/Vantrel/Settings.ini");
+    const std::string store = root.host("Windows/registry");
+    const std::string errors = root.host("errors.txt");
+    std::filesystem::create_directories(root.host("Windows"));
+    fixtures::write_file(store, "");
+    ASSERT_EQ(truncate(store.c_str(), off_t{64} << 30), 0);
+    const std::string environment = root.environment() + " VANTREL_DISPLAY=headless VANTREL_AUDIO=null";
+    fixtures::BackgroundProcess vantrel("exec env " + environment + " " + fixtures::shell_quoted(program) + " 2>" +
+                                        fixtures::shell_quoted(errors));
+    ASSERT_TRUE(vantrel.started());
+    comes_true([&] { return count_of(fixtures::read_file(errors), "cannot read") > 0; });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(vantrel.signal(SIGTERM)) << "it ended before: " << fixtures::read_file(errors);
+    EXPECT_EQ(vantrel.wait(20000), 0) << fixtures::read_file(errors);
+    EXPECT_TRUE(fixtures::file_exists(settings));
+    EXPECT_EQ(count_of(fixtures::read_file(errors), "larger than the registry may be"), 1u) << fixtures::read_file(errors);
+    struct stat info;
+    ASSERT_EQ(stat(store.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, off_t{64} << 30);
+}
+
 // A stopped process that holds the registry's lock (as a debugger or Ctrl+Z leaves one), on a
 // store that lacks the program's keys: the program waits for it a bounded time once, goes on
 // with its defaults to its main form, says so once on its standard error and in its log, and a
