@@ -66,12 +66,18 @@ void assign_as(e2e::Journey& journey, int downs, const char* name) {
     EXPECT_EQ(journey.wait_exit(conversion_timeout_ms), 0) << journey.program_output();
 }
 
-TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice) {
+// Why a journey of root's on a device root another user owns cannot run here; empty when it can.
+std::string why_roots_journey_cannot_run() {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "the journey is root's, on a device root another user owns";
+        return "the journey is root's, on a device root another user owns";
     }
-    if (std::string missing = e2e::missing_tools({"sox"}); !missing.empty()) {
-        GTEST_SKIP() << "missing: " << missing;
+    const std::string missing = e2e::missing_tools({"sox"});
+    return missing.empty() ? std::string() : "missing: " + missing;
+}
+
+TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice) {
+    if (const std::string why = why_roots_journey_cannot_run(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     e2e::Journey journey("host_writes");
     const fixtures::DeviceRoot& root = journey.root();
@@ -140,11 +146,8 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
 // folder, store and lock, the ringtone folder and ringtone, the settings and the log. The user
 // then changes the registry and the ringtones as before.
 TEST(HostWritesJourney, RootsFirstRunLeavesAUsersFreshRootTheUsers) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "the journey is root's, on a device root another user owns";
-    }
-    if (std::string missing = e2e::missing_tools({"sox"}); !missing.empty()) {
-        GTEST_SKIP() << "missing: " << missing;
+    if (const std::string why = why_roots_journey_cannot_run(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     e2e::Journey journey("host_writes");
     const fixtures::DeviceRoot& root = journey.root();
