@@ -1,7 +1,8 @@
 #pragma once
 // Extended grapheme clusters of UTF-16 text, what a reader takes for one letter (a letter with
-// its marks, an emoji sequence, a flag, CR LF), found by ICU's text segmentation; and the steps
-// an edit's caret and deletions take over them, shared by every edit.
+// its marks, a stack of consonants joined by a virama or coeng, an emoji sequence, a flag,
+// CR LF), found by ICU's text segmentation and Unicode's conjunct rule for every script's
+// linker; and the steps an edit's caret and deletions take over them, shared by every edit.
 #include <string_view>
 #include <vector>
 
