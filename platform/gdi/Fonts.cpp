@@ -22,6 +22,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/kernel/Core.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/text/Graphemes.h"
 
 namespace platform::gdi {
 
@@ -252,17 +253,6 @@ std::vector<char32_t> code_points_of(std::u16string_view text) {
         i += units;
     }
     return out;
-}
-
-// A cluster shown as an emoji picture rather than as text: one of Unicode's emoji (a sequence,
-// a flag, a keycap, a character whose default is the picture) or one asked for as emoji (U+FE0F),
-// unless asked for as text (U+FE0E).
-bool is_emoji(std::u16string_view cluster, char32_t first) {
-    if (cluster.find(u'\uFE0E') != std::u16string_view::npos) {
-        return false;
-    }
-    return u_stringHasBinaryProperty(reinterpret_cast<const UChar*>(cluster.data()), int32_t(cluster.size()), UCHAR_RGI_EMOJI) ||
-           u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION) || cluster.find(u'\uFE0F') != std::u16string_view::npos;
 }
 
 // Scripts written one glyph a character, whose kerning and ligatures the device's own text
@@ -589,7 +579,7 @@ public:
         auto [it, added] = face_of_cluster_.try_emplace(std::u16string(cluster), -1);
         const std::vector<char32_t> characters = code_points_of(cluster);
         if (added) {
-            it->second = is_emoji(cluster, first) ? outline_with(characters, true) : -1;
+            it->second = is_emoji(cluster) ? outline_with(characters, true) : -1;
             if (it->second < 0) {
                 it->second = outline_with(characters, false);
             }

@@ -151,6 +151,16 @@ std::vector<int> grapheme_boundaries(std::u16string_view text) {
     return out;
 }
 
+bool is_emoji(std::u16string_view cluster) {
+    if (cluster.empty() || cluster.find(u'\uFE0E') != std::u16string_view::npos) {
+        return false;
+    }
+    size_t units = 1;
+    const char32_t first = code_point_at(cluster, 0, units);
+    return u_stringHasBinaryProperty(reinterpret_cast<const UChar*>(cluster.data()), int32_t(cluster.size()), UCHAR_RGI_EMOJI) ||
+           u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION) || cluster.find(u'\uFE0F') != std::u16string_view::npos;
+}
+
 GraphemeSteps::GraphemeSteps(std::u16string_view text) : text_(text), boundaries_(grapheme_boundaries(text)) {}
 
 bool GraphemeSteps::is_boundary(int position) const {

@@ -12,6 +12,11 @@ namespace platform {
 // (empty text: just 0). An unpaired surrogate is a character of its own, as U+FFFD would be.
 std::vector<int> grapheme_boundaries(std::u16string_view text);
 
+// Whether a grapheme cluster shows as an emoji picture rather than as text: one of Unicode's
+// emoji (a sequence, a flag, a keycap, a character whose default is the picture) or one asked
+// for as emoji (U+FE0F), unless asked for as text (U+FE0E).
+bool is_emoji(std::u16string_view cluster);
+
 // A text's boundaries, asked for the caret's steps.
 class GraphemeSteps {
 public:
