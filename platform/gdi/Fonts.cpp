@@ -673,9 +673,11 @@ public:
             if (it->second < 0) {
                 it->second = outline_with(characters, false);
             }
-            const std::vector<char32_t> composed = it->second < 0 ? composed_code_points_of(cluster) : characters;
-            if (it->second < 0 && !composed.empty() && composed != characters) {
-                it->second = outline_with(composed, false);
+            if (it->second < 0) {
+                const std::vector<char32_t> composed = composed_code_points_of(cluster);
+                if (!composed.empty() && composed != characters) {
+                    it->second = outline_with(composed, false);
+                }
             }
         }
         if (it->second >= 0) {

@@ -111,6 +111,7 @@ std::vector<uint32_t> scripts_of(std::u16string_view line, const std::vector<Cod
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     std::vector<bool> emoji(points.size(), false);
     for (const auto& cluster : clusters) {
+        // Alone, a character below U+0300 (a digit, ©) is text; as emoji it takes U+FE0F.
         if (points[cluster.first].c >= 0x0300 || cluster.second - cluster.first > 1) {
             if (is_emoji(text_of(line, points, cluster))) {
                 std::fill(emoji.begin() + ptrdiff_t(cluster.first), emoji.begin() + ptrdiff_t(cluster.second), true);
