@@ -10,6 +10,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/kernel/Core.h"
 #include "platform/kernel/Unicode.h"
+#include "platform/text/Graphemes.h"
 
 namespace platform::gdi {
 
@@ -144,10 +146,17 @@ struct FontSetDeleter {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
 
+// The device's stock face, which a name the host lacks falls back to, whatever other faces
+// the host's configuration prefers.
+constexpr char kStockFamily[] = "DejaVu Sans";
+
 // What fontconfig is asked for a family and style, with the configuration's substitutions.
 Pattern pattern_for(const std::string& family, bool bold, bool italic) {
     Pattern pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
+    if (!family.empty()) {
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    }
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(kStockFamily));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
@@ -254,15 +263,52 @@ std::vector<char32_t> code_points_of(std::u16string_view text) {
     return out;
 }
 
-// A cluster shown as an emoji picture rather than as text: one of Unicode's emoji (a sequence,
-// a flag, a keycap, a character whose default is the picture) or one asked for as emoji (U+FE0F),
-// unless asked for as text (U+FE0E).
-bool is_emoji(std::u16string_view cluster, char32_t first) {
-    if (cluster.find(u'\uFE0E') != std::u16string_view::npos) {
-        return false;
+// The characters composed (NFC): a face that has a letter only composed, a Korean syllable,
+// draws it stored decomposed (in conjoining jamo) too, since the shaping composes it to draw.
+std::vector<char32_t> composed_code_points_of(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) {
+        return {};
     }
-    return u_stringHasBinaryProperty(reinterpret_cast<const UChar*>(cluster.data()), int32_t(cluster.size()), UCHAR_RGI_EMOJI) ||
-           u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION) || cluster.find(u'\uFE0F') != std::u16string_view::npos;
+    const UChar* source = reinterpret_cast<const UChar*>(text.data());
+    const int32_t length = unorm2_normalize(nfc, source, int32_t(text.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return {};
+    }
+    std::u16string out(size_t(length), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfc, source, int32_t(text.size()), reinterpret_cast<UChar*>(out.data()), length, &status);
+    return U_FAILURE(status) ? std::vector<char32_t>{} : code_points_of(out);
+}
+
+// The scripts of the characters, without the common and inherited ones.
+std::vector<hb_script_t> scripts_of(const std::vector<char32_t>& characters) {
+    std::vector<hb_script_t> out;
+    for (char32_t c : characters) {
+        const hb_script_t s = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+        if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN &&
+            std::find(out.begin(), out.end(), s) == out.end()) {
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+// The spacing marks (a vowel sign that takes room of its own) of a script.
+const std::vector<char32_t>& spacing_marks_of(hb_script_t script) {
+    static const std::map<hb_script_t, std::vector<char32_t>> marks = [] {
+        std::map<hb_script_t, std::vector<char32_t>> all;
+        for (char32_t c = 0x0300; c < 0x20000; ++c) {
+            if (u_charType(UChar32(c)) == U_COMBINING_SPACING_MARK) {
+                all[hb_unicode_script(hb_unicode_funcs_get_default(), c)].push_back(c);
+            }
+        }
+        return all;
+    }();
+    static const std::vector<char32_t> none;
+    auto it = marks.find(script);
+    return it == marks.end() ? none : it->second;
 }
 
 // Scripts written one glyph a character, whose kerning and ligatures the device's own text
@@ -432,6 +478,23 @@ public:
         return std::all_of(characters.begin(), characters.end(), [this](char32_t c) { return has(c) || may_be_missing(c); });
     }
 
+    // Whether its shaping gives each spacing mark of the script that it has room of its own,
+    // after a dotted circle: a face that lets one take none (as a Sinhala face does with its
+    // vowel sign ා) draws the text after the sign over it.
+    bool spaces_marks_of(hb_script_t script) {
+        auto [it, added] = spaces_marks_.try_emplace(script, true);
+        if (added) {
+            const hb_position_t circle = width_of(U"\u25CC", script);
+            for (char32_t c : spacing_marks_of(script)) {
+                if (has(c) && width_of(std::u32string{U'\u25CC', c}, script) <= circle) {
+                    it->second = false;
+                    break;
+                }
+            }
+        }
+        return it->second;
+    }
+
     // Whole pixels, so that a longer text is never narrower.
     int advance(hb_position_t shaped) const { return pixels(shaped != 0 ? shaped + extra_advance_ : 0); }
 
@@ -445,6 +508,22 @@ public:
     }
 
 private:
+    hb_position_t width_of(std::u32string_view text, hb_script_t script) const {
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), int(text.size()), 0, int(text.size()));
+        hb_buffer_set_script(buffer, script);
+        hb_buffer_guess_segment_properties(buffer);  // the script's direction, else left to right
+        hb_shape(shaper_, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        hb_position_t width = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            width += positions[i].x_advance;
+        }
+        hb_buffer_destroy(buffer);
+        return width;
+    }
+
     bool set_strike(int em) {
         const int strike = strike_for(face_, em);
         if (strike < 0 || FT_Select_Size(face_, strike) != 0) {
@@ -524,6 +603,7 @@ private:
     bool slant_ = false;
     hb_position_t extra_advance_ = 0;
     std::unordered_map<uint32_t, Glyph> glyphs_;
+    std::map<hb_script_t, bool> spaces_marks_;
 };
 
 // The face fontconfig matched for the font's name; each character it lacks is drawn, at the
@@ -589,9 +669,15 @@ public:
         auto [it, added] = face_of_cluster_.try_emplace(std::u16string(cluster), -1);
         const std::vector<char32_t> characters = code_points_of(cluster);
         if (added) {
-            it->second = is_emoji(cluster, first) ? outline_with(characters, true) : -1;
+            it->second = is_emoji(cluster) ? outline_with(characters, true) : -1;
             if (it->second < 0) {
                 it->second = outline_with(characters, false);
+            }
+            if (it->second < 0) {
+                const std::vector<char32_t> composed = composed_code_points_of(cluster);
+                if (!composed.empty() && composed != characters) {
+                    it->second = outline_with(composed, false);
+                }
             }
         }
         if (it->second >= 0) {
@@ -652,11 +738,14 @@ private:
     }
 
     // The index of the first outline that has every character: the face's own, then those
-    // in fontconfig's order; only those of colour faces when asked. -1 when none has them.
+    // in fontconfig's order; only those of colour faces when asked, and the first that gives
+    // the spacing marks of the characters' scripts room when one does. -1 when none has them.
     int outline_with(const std::vector<char32_t>& characters, bool colour) {
         if (!colour && own_->has_all(characters)) {
             return 0;
         }
+        const std::vector<hb_script_t> scripts = colour ? std::vector<hb_script_t>{} : scripts_of(characters);
+        int unspaced = -1;  // the first that has them but gives a spacing mark no room
         if (!candidates_) {
             candidates_ = &candidates_for(family_, bold_, italic_);
         }
@@ -676,11 +765,15 @@ private:
                     outlines_.push_back(it->second.outline.get());
                 }
             }
-            if (it->second.outline && it->second.outline->has_all(characters) && (!colour || it->second.outline->colour())) {
-                return it->second.index;
+            Outline* outline = it->second.outline.get();
+            if (outline && outline->has_all(characters) && (!colour || outline->colour())) {
+                if (std::all_of(scripts.begin(), scripts.end(), [outline](hb_script_t s) { return outline->spaces_marks_of(s); })) {
+                    return it->second.index;
+                }
+                unspaced = unspaced < 0 ? it->second.index : unspaced;
             }
         }
-        return -1;
+        return unspaced;
     }
 
     struct Fallback {

@@ -69,19 +69,69 @@ bool levels_of(const std::vector<CodePoint>& points, bool mixed, std::vector<int
     return FRIBIDI_IS_RTL(base) != 0;
 }
 
+// The grapheme clusters of a line, as [first, end) indices of its code points. Below U+0300
+// every character stands alone (CR LF, the one pair, takes no face's glyph).
+std::vector<std::pair<size_t, size_t>> clusters_of(std::u16string_view line, const std::vector<CodePoint>& points) {
+    std::vector<std::pair<size_t, size_t>> out;
+    out.reserve(points.size());
+    if (std::all_of(line.begin(), line.end(), [](char16_t u) { return u < 0x0300; })) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            out.emplace_back(i, i + 1);
+        }
+        return out;
+    }
+    const std::vector<int> boundaries = grapheme_boundaries(line);
+    size_t next = 1;
+    for (size_t i = 0; i < points.size();) {
+        while (next < boundaries.size() && size_t(boundaries[next]) <= points[i].unit) {
+            ++next;
+        }
+        const size_t unit_end = next < boundaries.size() ? size_t(boundaries[next]) : line.size();
+        size_t end = i + 1;
+        while (end < points.size() && points[end].unit < unit_end) {
+            ++end;
+        }
+        out.emplace_back(i, end);
+        i = end;
+    }
+    return out;
+}
+
+std::u16string_view text_of(std::u16string_view line, const std::vector<CodePoint>& points, std::pair<size_t, size_t> cluster) {
+    const size_t from = points[cluster.first].unit;
+    const size_t to = cluster.second < points.size() ? points[cluster.second].unit : line.size();
+    return line.substr(from, to - from);
+}
+
 // Each character's script, with characters common to all scripts (spaces, digits,
-// punctuation) and marks taking the script of the text around them.
-std::vector<uint32_t> scripts_of(const std::vector<CodePoint>& points) {
+// punctuation) and marks taking the script of the text around them; an emoji sequence keeps
+// the common script, whatever text is around it, to be shaped as emoji.
+std::vector<uint32_t> scripts_of(std::u16string_view line, const std::vector<CodePoint>& points,
+                                 const std::vector<std::pair<size_t, size_t>>& clusters) {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<bool> emoji(points.size(), false);
+    for (const auto& cluster : clusters) {
+        // Alone, a character below U+0300 (a digit, ©) is text; as emoji it takes U+FE0F.
+        if (points[cluster.first].c >= 0x0300 || cluster.second - cluster.first > 1) {
+            if (is_emoji(text_of(line, points, cluster))) {
+                std::fill(emoji.begin() + ptrdiff_t(cluster.first), emoji.begin() + ptrdiff_t(cluster.second), true);
+            }
+        }
+    }
     std::vector<uint32_t> scripts(points.size(), HB_SCRIPT_COMMON);
     uint32_t last = HB_SCRIPT_INVALID;
-    size_t pending = 0;  // characters at the start still waiting for a script
     for (size_t i = 0; i < points.size(); ++i) {
+        if (emoji[i]) {
+            continue;
+        }
         hb_script_t s = hb_unicode_script(unicode, points[i].c);
         bool real = s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN;
         if (real) {
             if (last == HB_SCRIPT_INVALID) {
-                std::fill(scripts.begin() + static_cast<ptrdiff_t>(pending), scripts.begin() + static_cast<ptrdiff_t>(i), uint32_t(s));
+                // The characters before the first of a script take it.
+                for (size_t k = 0; k < i; ++k) {
+                    scripts[k] = emoji[k] ? scripts[k] : uint32_t(s);
+                }
             }
             last = s;
         }
@@ -95,36 +145,21 @@ std::vector<uint32_t> scripts_of(const std::vector<CodePoint>& points) {
 
 // The face of each character, chosen a grapheme cluster at a time so that a sequence (an emoji
 // with its joiners and modifiers, a flag) is shaped in one face.
-std::vector<int> faces_of(std::u16string_view line, const std::vector<CodePoint>& points, RunShaper& shaper) {
+std::vector<int> faces_of(std::u16string_view line, const std::vector<CodePoint>& points,
+                          const std::vector<std::pair<size_t, size_t>>& clusters, RunShaper& shaper) {
     std::vector<int> faces;
     faces.reserve(points.size());
-    // Below U+0300 every character stands alone (CR LF, the one pair, takes no face's glyph).
-    const bool simple = std::all_of(line.begin(), line.end(), [](char16_t u) { return u < 0x0300; });
-    const std::vector<int> boundaries = simple ? std::vector<int>{} : grapheme_boundaries(line);
-    size_t next = 1;
-    for (size_t i = 0; i < points.size();) {
-        size_t end = i + 1;
-        if (!simple) {
-            while (next < boundaries.size() && size_t(boundaries[next]) <= points[i].unit) {
-                ++next;
-            }
-            const size_t unit_end = next < boundaries.size() ? size_t(boundaries[next]) : line.size();
-            while (end < points.size() && points[end].unit < unit_end) {
-                ++end;
-            }
-        }
-        const size_t from = points[i].unit;
-        const size_t to = end < points.size() ? points[end].unit : line.size();
-        shaper.faces_for(line.substr(from, to - from), faces.empty() ? -1 : faces.back(), faces);
-        i = end;
+    for (const auto& cluster : clusters) {
+        shaper.faces_for(text_of(line, points, cluster), faces.empty() ? -1 : faces.back(), faces);
     }
     return faces;
 }
 
 std::vector<TextRun> runs_of(std::u16string_view line, const std::vector<CodePoint>& points, const std::vector<int>& levels,
                              RunShaper& shaper) {
-    std::vector<uint32_t> scripts = scripts_of(points);
-    std::vector<int> faces = faces_of(line, points, shaper);
+    const std::vector<std::pair<size_t, size_t>> clusters = clusters_of(line, points);
+    std::vector<uint32_t> scripts = scripts_of(line, points, clusters);
+    std::vector<int> faces = faces_of(line, points, clusters, shaper);
     std::vector<TextRun> runs;
     for (size_t i = 0; i < points.size(); ++i) {
         const int face = faces[i];

@@ -1,7 +1,8 @@
 #pragma once
 // Extended grapheme clusters of UTF-16 text, what a reader takes for one letter (a letter with
-// its marks, an emoji sequence, a flag, CR LF), found by ICU's text segmentation; and the steps
-// an edit's caret and deletions take over them, shared by every edit.
+// its marks, a stack of consonants joined by a virama or coeng, an emoji sequence, a flag,
+// CR LF), found by ICU's text segmentation and Unicode's conjunct rule for every script's
+// linker; and the steps an edit's caret and deletions take over them, shared by every edit.
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,11 @@ namespace platform {
 // The boundaries between clusters, ascending from 0 to the text's length, both included
 // (empty text: just 0). An unpaired surrogate is a character of its own, as U+FFFD would be.
 std::vector<int> grapheme_boundaries(std::u16string_view text);
+
+// Whether a grapheme cluster shows as an emoji picture rather than as text: one of Unicode's
+// emoji (a sequence, a flag, a keycap, a character whose default is the picture) or one asked
+// for as emoji (U+FE0F), unless asked for as text (U+FE0E).
+bool is_emoji(std::u16string_view cluster);
 
 // A text's boundaries, asked for the caret's steps.
 class GraphemeSteps {

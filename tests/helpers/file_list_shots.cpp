@@ -4,8 +4,9 @@
 //                         selection moved down, a long name cut short), files-4.png (the
 //                         end of the folder: names in other scripts and directions: Arabic,
 //                         Hebrew, Devanagari, Thai, Japanese), files-5.png (emoji, a
-//                         family and a flag among them, and names in Bengali, Tamil and
-//                         Khmer), files-3.png (the root)
+//                         family and a flag among them, and names in Bengali, Tamil,
+//                         Khmer (emoji after it), Sinhala and Korean in conjoining jamo),
+//                         files-3.png (the root)
 //                         and bar-1.png .. bar-3.png (the bar's markers at a few places)
 // The screen is the device profile's (VANTREL_SCREEN; 480x640 by default).
 #include <cstdio>
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
                              "My Documents/Clips/เพลงไทย.wav", "My Documents/Clips/🎵 tune.wav",
                              "My Documents/Clips/👨‍👩‍👧 family.mp3", "My Documents/Clips/🇩🇪 flag.ogg",
                              "My Documents/Clips/বাংলা গান.wav", "My Documents/Clips/தமிழ் பாடல்.mp3",
-                             "My Documents/Clips/ចម្រៀងខ្មែរ.ogg",
+                             "My Documents/Clips/ចម្រៀងខ្មែរ.ogg", "My Documents/Clips/ភ្លេង 👨‍👩‍👧 🇰🇭 1️⃣.wav",
+                             "My Documents/Clips/ශ්‍රී ලංකා.mp3",
+                             "My Documents/Clips/\u1112\u1161\u11AB\u1100\u1173\u11AF \u1102\u1169\u1105\u1162.wav",
                              "Program Files/", "Temp/", "Windows/"})
         make(root, name);
 

@@ -262,6 +262,7 @@ void ControlGrid::refresh() {
 }
 
 void ControlGrid::set_rect(Point position, Point size) {
+    const bool resized = size != get_size();
     set_rect_without_layout(position, size);
     const int32_t rows = std::max(row_count(), 0);
     const int32_t rh = row_height(0);
@@ -283,6 +284,9 @@ void ControlGrid::set_rect(Point position, Point size) {
     horizontal_bar_.set_range(0, column_offsets_.back());
     horizontal_bar_.set_page(area.x);
     place_bars();
+    // A new size (a turn of the screen) changes the page: the selected row stays in view.
+    const int32_t focus = focus_cell().row;
+    if (resized && focus >= 0 && focus < rows) ensure_row_visible(focus);
 }
 
 void ControlGrid::layout_columns(int32_t painter_width) {

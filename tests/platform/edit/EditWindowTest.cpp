@@ -433,6 +433,9 @@ TEST_F(EditWindow, TheCaretStepsAndEditsOverWholeLetters) {
     const std::u16string cafe = u"Cafe\u0301";                                 // letters at 0 1 2 3, 5
     const std::u16string thai = u"\u0E40\u0E02\u0E49\u0E32";                    // at 0 1 3, 4
     const std::u16string family = u"a\U0001F468\u200D\U0001F469\u200D\U0001F467b";  // at 0 1 9, 10
+    const std::u16string khmer = u"\u1797\u17D2\u179B\u17C1\u1784";              // a stack: at 0 4, 5
+    const std::u16string khmer_stack = u"\u1781\u17D2\u1798";                   // at 0, 3
+    const std::u16string burmese = u"\u1012\u1039\u1013";                       // at 0, 3
     const EditCase cases[] = {
         {"Left steps over the accented letter", cafe, 5, 5, {key(VK_LEFT)}, cafe, 3, 3, 0},
         {"Right steps over it", cafe, 3, 3, {key(VK_RIGHT)}, cafe, 5, 5, 0},
@@ -452,6 +455,15 @@ TEST_F(EditWindow, TheCaretStepsAndEditsOverWholeLetters) {
         {"Right steps over it", family, 1, 1, {key(VK_RIGHT)}, family, 9, 9, 0},
         {"Backspace takes it whole", family, 9, 9, {key(VK_BACK)}, u"ab", 1, 1, 1},
         {"Delete takes it whole", family, 1, 1, {key(VK_DELETE)}, u"ab", 1, 1, 1},
+        {"Right steps over a Khmer stack with its vowel", khmer, 0, 0, {key(VK_RIGHT)}, khmer, 4, 4, 0},
+        {"Left steps back over it", khmer, 4, 4, {key(VK_LEFT)}, khmer, 0, 0, 0},
+        {"typed text goes after the stack, not inside it", khmer, 0, 0, {key(VK_HOME), key(VK_RIGHT), typed(u"X")},
+         u"\u1797\u17D2\u179B\u17C1X\u1784", 5, 5, 1},
+        {"Backspace takes a Khmer stack whole, never leaving its coeng", khmer_stack, 3, 3, {key(VK_BACK)}, u"", 0, 0, 1},
+        {"Delete takes it whole", khmer_stack, 0, 0, {key(VK_DELETE)}, u"", 0, 0, 1},
+        {"Shift+Left selects a Burmese stack whole", burmese, 3, 3, {shifted(VK_LEFT)}, burmese, 0, 3, 0},
+        {"a selection set inside it goes to its start", burmese, 2, 2, {}, burmese, 0, 0, 0},
+        {"Backspace takes it whole", burmese, 3, 3, {key(VK_BACK)}, u"", 0, 0, 1},
     };
     run(cases);
 

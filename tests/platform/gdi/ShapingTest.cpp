@@ -9,6 +9,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,7 +219,7 @@ TEST(Shaping, DevanagariIsDrawnInTheGlyphOrderHarfBuzzGives) {
 
 // Names in the scripts of widely spoken languages are drawn in their letters, found for a
 // Latin face among the fonts of scripts/packages.txt, not as the face's boxes: two letters
-// draw differently, and no stroke of a name is the box.
+// draw differently, no stroke of a name is the box, and nothing after a letter is drawn over it.
 TEST(Shaping, NamesInOtherScriptsDrawTheirLettersNotBoxes) {
     struct Case {
         const char* script;
@@ -238,6 +239,9 @@ TEST(Shaping, NamesInOtherScriptsDrawTheirLettersNotBoxes) {
         {"Odia", u"ଓଡ଼ିଆ ଗୀତ.wav", u"କ", u"ଖ"},
         {"Myanmar", u"မြန်မာ သီချင်း.wav", u"က", u"ခ"},
         {"Sinhala", u"සිංහල ගීතය.wav", u"ක", u"ඛ"},
+        {"Sinhala ending in a vowel sign", u"ශ්‍රී ලංකා.mp3", u"කා", u"ඛා"},
+        {"Korean in conjoining jamo", u"\u1112\u1161\u11AB\u1100\u1173\u11AF \u1102\u1169\u1105\u1162.wav",
+         u"\u1100\u1161", u"\u1102\u1161"},
     };
     Drawing box(u"DejaVu Sans", -24);
     box.draw(u"\uE001");
@@ -259,5 +263,18 @@ TEST(Shaping, NamesInOtherScriptsDrawTheirLettersNotBoxes) {
             boxes += piece.width() == the_box.width() && piece.height() == the_box.height() && piece.pixels == the_box.pixels;
         }
         EXPECT_EQ(boxes, 0) << c.script;
+
+        // The name's extension is drawn after its last letter, not over it.
+        Drawing head(u"DejaVu Sans", -24);
+        head.draw(c.name.substr(0, c.name.rfind(u'.')));
+        int head_right = -1;
+        int tail_left = name.canvas.width();
+        for (int y = 0; y < name.canvas.height(); ++y) {
+            for (int x = 0; x < name.canvas.width(); ++x) {
+                if (head.canvas.at(x, y) & 0xFFFFFF) head_right = std::max(head_right, x);
+                if (head.canvas.at(x, y) != name.canvas.at(x, y)) tail_left = std::min(tail_left, x);
+            }
+        }
+        EXPECT_GE(tail_left, head_right) << c.script;
     }
 }

@@ -384,7 +384,8 @@ std::pair<int, int> inked_columns(const Line& line) {
 
 // An emoji is drawn in its colours from the colour emoji font, and a sequence of code points
 // (joined by ZWJ, a flag's two letters, a skin tone, a keycap, a character asked for as emoji)
-// is one picture, one emoji wide, measured as it is drawn.
+// is one picture, one emoji wide, measured as it is drawn, whatever script the text before it
+// is in.
 TEST(RealFont, EmojiAreDrawnInColourAndASequenceAsOne) {
     if (!colour_emoji_installed()) {
         GTEST_SKIP() << "no colour emoji font installed";
@@ -431,6 +432,19 @@ TEST(RealFont, EmojiAreDrawnInColourAndASequenceAsOne) {
         expected.draw(font, u" tune.wav", 10 + one);
         EXPECT_TRUE(name.same_as(expected));
         EXPECT_EQ(width_in(font, u"\U0001F3B5 tune.wav"), one + width_in(font, u" tune.wav"));
+
+        // After text in another script, with only a space between, each is still one picture.
+        const std::u16string khmer = u"\u1797\u17D2\u179B\u17C1\u1784 ";
+        const LONG before = width_in(font, khmer);
+        for (const Case& c : {cases[2], cases[3], cases[5], cases[6]}) {
+            Line after_khmer(grey);
+            after_khmer.draw(font, khmer + c.text, 10);
+            Line apart(grey);
+            apart.draw(font, khmer, 10);
+            apart.draw(font, c.text, 10 + before);
+            EXPECT_TRUE(after_khmer.same_as(apart)) << c.what << " after Khmer";
+            EXPECT_EQ(width_in(font, khmer + c.text), before + one) << c.what << " after Khmer";
+        }
         DeleteObject(font);
     }
 

@@ -126,24 +126,31 @@ TEST_F(GridTest, KeysMoveTheSelectionAndKeepItInView) {
         Key key;
         bool handled;
         int32_t selected, first_visible;
+        Point size{};  // when set, no key: the grid is laid out at this size, as a turn does
     };
-    // The page is 3 rows: PageDown and PageUp move the selection by 3, up to the ends.
+    // The page is 3 rows: PageDown and PageUp move the selection by 3, up to the ends. Turned,
+    // the grid is 100 high, a page of 2 rows.
+    const Point turned{130, 100}, upright{100, 130};
     const Step steps[] = {
         {Key::Down, true, 0, 0},      {Key::Down, true, 1, 0},      {Key::PageDown, true, 4, 2},
         {Key::PageDown, true, 7, 5},  {Key::Down, true, 8, 6},      {Key::PageDown, true, 9, 7},
         {Key::PageDown, false, 9, 7}, {Key::Down, false, 9, 7},     {Key::PageUp, true, 6, 6},
         {Key::PageUp, true, 3, 3},    {Key::Up, true, 2, 2},        {Key::PageUp, true, 0, 0},
         {Key::PageUp, false, 0, 0},   {Key::End, true, 9, 7},       {Key::Home, true, 0, 0},
-        {Key::Up, false, 0, 0},       {Key::Left, false, 0, 0},
+        {Key::Up, false, 0, 0},       {Key::Left, false, 0, 0},     {Key::End, true, 9, 7},
+        {Key::None, true, 9, 8, turned}, {Key::None, true, 9, 7, upright},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(grid.on_keydown(s.key), s.handled) << int(s.key);
+        if (s.size.x != 0)
+            grid.set_rect({0, 100}, s.size);
+        else
+            EXPECT_EQ(grid.on_keydown(s.key), s.handled) << int(s.key);
         EXPECT_EQ(grid.get_selected(), s.selected) << int(s.key);
         EXPECT_EQ(grid.first_visible(), s.first_visible) << int(s.key);
     }
     int changes = 0;
     for (const auto& e : world.form().events) changes += e.name == "check_changed" && e.sender == &grid;
-    EXPECT_EQ(changes, 12);
+    EXPECT_EQ(changes, 13);
 }
 
 TEST_F(GridTest, OnlyTheVisibleRowsAreDrawn) {
