@@ -66,7 +66,8 @@ public:
 
     // Shows the folder in the file list, with the folder one came from selected.
     void open_folder(const std::u16string& path);
-    // Saves the selection as a ringtone (and assigns it); the saved path, empty when none.
+    // Saves the selection as a ringtone (and assigns it); the saved path, empty when nothing was
+    // saved or when the saved file could not be made the ringtone (the user is told).
     std::u16string make_ringtone(bool assign);
     // The About form from the dialogs skin, then the settings saved.
     void show_about();

@@ -94,8 +94,13 @@ std::u16string FormMain::make_ringtone(bool assign) {
         show_report(this, &words, u"Can't_make_ringtone");
         return {};
     }
-    if (assign) {
-        assign_ringtone(target);
+    if (assign && !assign_ringtone(target)) {
+        // Saved but not the ringtone: the user keeps the file and may assign it again. Its folder
+        // was in the prompt; a full path would not fit the report on a small screen.
+        const std::u16string text = words.get_string(u"Can't_assign_ringtone") + u" " + skinner::get_file_name(target);
+        FormReport report(this, &words, text);
+        report.do_modal();
+        return {};
     }
     return target;
 }

@@ -31,27 +31,29 @@ const char16_t* ringtone_folder() {
     return skinner::static_capability_is_smartphone() ? smartphone_ringtone_folder : pocket_pc_ringtone_folder;
 }
 
-void assign_ringtone(const std::u16string& path) {
+bool assign_ringtone(const std::u16string& path) {
     SndSetSoundProc set_sound = nullptr;
     if (HMODULE shell = skinner::shell_library().get()) {
         set_sound = reinterpret_cast<SndSetSoundProc>(GetProcAddressW(shell, u"SndSetSound"));
     }
-    assign_ringtone_through(path, set_sound);
+    return assign_ringtone_through(path, set_sound);
 }
 
-void assign_ringtone_through(const std::u16string& path, SndSetSoundProc set_sound) {
+bool assign_ringtone_through(const std::u16string& path, SndSetSoundProc set_sound) {
     skinner::Log::instance() << u"assign " << path << u"\n";
     if (set_sound) {
         const SNDFILEINFO info = ringtone_file_info(path);
         HRESULT result = set_sound(SND_EVENT_RINGTONELINE1, &info, TRUE);
         skinner::Log::instance() << u"SndSetSound " << static_cast<int>(result) << u"\n";
         if (result >= 0) {
-            return;
+            return true;
         }
     }
     if (!skinner::registry_write_string(ringtone_key, u"Sound", path)) {
         skinner::Log::instance() << u"ERROR: assign failed {" << path << u"}\n";
+        return false;
     }
+    return true;
 }
 
 }  // namespace app

@@ -15,9 +15,10 @@ constexpr const char16_t* smartphone_ringtone_folder = u"%my_documents%";
 constexpr const char16_t* pocket_pc_ringtone_folder = u"%windows%/Rings";
 const char16_t* ringtone_folder();
 
-void assign_ringtone(const std::u16string& path);
+// Whether the file is now the ringtone: false when neither way took it (a failure is logged).
+bool assign_ringtone(const std::u16string& path);
 
 // The same with the sound call already looked up (null when missing).
-void assign_ringtone_through(const std::u16string& path, SndSetSoundProc set_sound);
+bool assign_ringtone_through(const std::u16string& path, SndSetSoundProc set_sound);
 
 }  // namespace app

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "base/Registry.h"
 #include "tests/fixtures/DeviceRoot.h"
 #include "tests/fixtures/LoggedRun.h"
+#include "tests/fixtures/StoppedLockHolder.h"
 
 namespace app {
 namespace {
@@ -63,6 +65,42 @@ TEST(Ringtone, SoundCallFirstAndTheRegistryOnlyWhenItFails) {
         EXPECT_EQ(sound_value(), c.registry_written ? u"\\Windows\\Rings\\a.mp3" : u"<none>");
         std::string log = fixtures::read_logs(root);
         EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+    }
+}
+
+// Assigned when the sound call or else the registry value took it. A stopped process holding the
+// registry's lock fails the value's write (after the registry's bounded wait), and only matters
+// when the value is needed.
+TEST(Ringtone, ReportsWhetherTheRingtoneWasAssigned) {
+    struct Case {
+        const char* what;
+        SndSetSoundProc set_sound;
+        HRESULT result;
+        bool registry_held;
+        bool assigned;
+    };
+    const HRESULT failure = static_cast<HRESULT>(0x80004005);
+    const Case cases[] = {
+        {"no sound call", nullptr, 0, false, true},
+        {"no sound call, the registry held", nullptr, 0, true, false},
+        {"the sound call takes it, the registry held", &fake_set_sound, 0, true, true},
+        {"the sound call fails", &fake_set_sound, failure, false, true},
+        {"the sound call fails, the registry held", &fake_set_sound, failure, true, false},
+    };
+    const std::u16string path = u"\\Windows\\Rings\\a.mp3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::DeviceRoot root;
+        fixtures::enable_log(root);
+        answer = c.result;
+        std::unique_ptr<fixtures::StoppedLockHolder> holder;
+        if (c.registry_held) {
+            holder = std::make_unique<fixtures::StoppedLockHolder>(root.host("Windows/registry.lock"));
+            ASSERT_TRUE(holder->holding());
+        }
+        EXPECT_EQ(assign_ringtone_through(path, c.set_sound), c.assigned);
+        const std::string log = fixtures::read_logs(root);
+        EXPECT_EQ(log.find("ERROR: assign failed {\\Windows\\Rings\\a.mp3}\n") != std::string::npos, !c.assigned) << log;
     }
 }
 

@@ -1,6 +1,6 @@
 // The main form's save flow: the proposed name and the prompt, the checks that end the save
 // (a rejected name, the source's own name, an existing file not to be replaced), the outcome
-// of the conversion (no room, cancelled, nothing written, written, assigned), and a real
+// of the conversion (no room, cancelled, nothing written, written, assigned or not), and a real
 // conversion of the selection into the ringtone folder.
 #include <gtest/gtest.h>
 
@@ -277,9 +277,10 @@ TEST_F(SaveFlowTest, AFileSizeLimitFailsTheSaveAsAFullDiskDoes) {
 }
 
 // Assign while a stopped process holds the registry's lock: the ringtone is made, the save does
-// not wait for the holder beyond the registry's bound, and the failed assignment is written to
-// the log only, as a failed sound call is; the old value stays.
-TEST_F(SaveFlowTest, AssignWhileTheRegistryIsInUseMakesTheFileAndLogsTheFailure) {
+// not wait for the holder beyond the registry's bound, and the user is told that the saved file
+// could not be made the ringtone; the save ends as a failed one does, so the program goes on,
+// and the old value stays.
+TEST_F(SaveFlowTest, AssignWhileTheRegistryIsInUseMakesTheFileAndTellsTheFailure) {
     fixtures::enable_log(root);
     skinner::registry_write_string(app::ringtone_key, u"Sound", u"<old>");
     select_clip(u"a.wav");
@@ -287,8 +288,9 @@ TEST_F(SaveFlowTest, AssignWhileTheRegistryIsInUseMakesTheFileAndLogsTheFailure)
     fixtures::StoppedLockHolder holder(root.host("Windows/registry.lock"));
     ASSERT_TRUE(holder.holding());
     Dialogs dialogs{.naming = Dialogs::type, .typed = u"a_001"};
-    EXPECT_EQ(save(dialogs, true), u"\\Windows\\Rings\\a_001.mp3");
-    EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{});
+    EXPECT_EQ(save(dialogs, true), u"");
+    EXPECT_NE(text(u"Can't_assign_ringtone"), u"Can't_assign_ringtone") << "the language file has it";
+    EXPECT_EQ(dialogs.reports, std::vector<std::u16string>{text(u"Can't_assign_ringtone") + u" a_001.mp3"});
     EXPECT_TRUE(fixtures::decode_audio(rings("a_001.mp3")).ok);
     EXPECT_EQ(ringtone_sound(), u"<old>");
     const std::string log = fixtures::read_logs(root);

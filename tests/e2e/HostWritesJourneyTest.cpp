@@ -1,19 +1,22 @@
 // Vantrel run by root through its real SDL window on a device root another user owns, where
 // links were planted to lead its writes out: a ringtone folder linked to a folder outside the
 // root (the save is refused and the file there kept), a link at the registry's lock to a file of
-// root's (the assignment writes no registry value and the file stays root's), and a store linked
-// out of the root (neither written nor locked there); and, for anyone, a log folder linked out.
+// root's (the assignment writes no registry value, says so, and the file stays root's), and a
+// store linked out of the root (neither written nor locked there); and, for anyone, a log folder
+// linked out, and the registry's lock held by a stopped process.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/support/Journey.h"
 #include "tests/fixtures/AudioFixtures.h"
+#include "tests/fixtures/StoppedLockHolder.h"
 
 namespace {
 
@@ -53,9 +56,8 @@ void expect_root_private(const std::string& path, const std::string& text) {
     return e2e::prepare_clip(root, "Quiet.wav", tone);
 }
 
-// From the save panel, Assign (`downs` below the focus) under the name typed; the program ends
-// once it has assigned it.
-void assign_as(e2e::Journey& journey, int downs, const char* name) {
+// From the save panel, Assign (`downs` below the focus) under the name typed.
+void start_assign_as(e2e::Journey& journey, int downs, const char* name) {
     for (int i = 0; i < downs; ++i) {
         ASSERT_TRUE(journey.key("Down"));
     }
@@ -63,6 +65,37 @@ void assign_as(e2e::Journey& journey, int downs, const char* name) {
     ASSERT_TRUE(journey.screen_matches("3-assign-name", e2e::caret_blinks));
     ASSERT_TRUE(journey.type(name));
     ASSERT_TRUE(journey.key("Return"));
+}
+
+// The same; the program ends once it has assigned it.
+void assign_as(e2e::Journey& journey, int downs, const char* name) {
+    ASSERT_NO_FATAL_FAILURE(start_assign_as(journey, downs, name));
+    EXPECT_EQ(journey.wait_exit(conversion_timeout_ms), 0) << journey.program_output();
+}
+
+// The same where the ringtone is saved but cannot be made the phone's: the failure logged, then
+// the report naming the file (the screen `shot`, a modal form of its own) rather than the
+// program's end; answered, the program goes on at the save panel.
+void assign_refused_as(e2e::Journey& journey, int downs, const char* name, const std::string& shot) {
+    ASSERT_NO_FATAL_FAILURE(start_assign_as(journey, downs, name));
+    const std::string failure = std::string("ERROR: assign failed {\\Windows\\Rings\\") + name + ".mp3}";
+    const auto reported_or_ended = [&] {
+        const std::string log = e2e::program_log(journey.root());
+        const size_t at = log.find(failure);
+        return !journey.running() || (at != std::string::npos && log.find("Form::do_modal", at) != std::string::npos);
+    };
+    EXPECT_TRUE(e2e::wait_until(reported_or_ended, conversion_timeout_ms)) << e2e::program_log(journey.root());
+    ASSERT_TRUE(journey.running()) << "ended as after a done Assign: " << journey.program_output();
+    ASSERT_TRUE(journey.screen_matches(shot)) << journey.program_output();
+    ASSERT_TRUE(journey.key("Return"));
+    ASSERT_TRUE(journey.screen_matches("5-back-at-save"));
+    EXPECT_TRUE(journey.running());
+}
+
+// The same, then the window's close button ends the program.
+void assign_refused_and_close(e2e::Journey& journey, int downs, const char* name, const std::string& shot) {
+    ASSERT_NO_FATAL_FAILURE(assign_refused_as(journey, downs, name, shot));
+    ASSERT_TRUE(journey.close_window());
     EXPECT_EQ(journey.wait_exit(conversion_timeout_ms), 0) << journey.program_output();
 }
 
@@ -107,11 +140,12 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
     EXPECT_EQ(e2e::names_in(outside.path()), (std::vector<std::string>{"Quiet.mp3", "shadow"}));
 
     // The ringtone folder the user's own again, Assign: the ringtone is made, but the registry's
-    // lock is a link to a file of root's, so no value is written and the file stays root's.
+    // lock is a link to a file of root's, so no value is written, the user is told, and the file
+    // stays root's.
     fs::remove(root.host("Windows/Rings"));
     fs::create_directories(root.host("Windows/Rings"));
     ASSERT_EQ(chown(root.host("Windows/Rings").c_str(), 65534, 65534), 0);
-    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 1, "Bell"));
+    ASSERT_NO_FATAL_FAILURE(assign_refused_and_close(journey, 1, "Bell", "4-bell-not-assigned"));
     EXPECT_TRUE(fs::exists(root.host("Windows/Rings/Bell.mp3")));
     expect_root_private(lock_victim, "root's own secrets");
     EXPECT_TRUE(fs::is_symlink(root.host("Windows/registry.lock")));
@@ -119,8 +153,8 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
                                     " >/dev/null 2>&1"),
               0);
 
-    // The store itself a link to a file outside: the assignment writes nothing there and makes
-    // no lock beside it.
+    // The store itself a link to a file outside: the assignment writes nothing there, makes no
+    // lock beside it and says so.
     fs::remove(root.host("Windows/registry.lock"));
     const std::string store = outside.file("registry");
     fs::rename(root.host("Windows/registry"), store);
@@ -130,7 +164,7 @@ TEST(HostWritesJourney, RootWritesNothingWherePlantedLinksLeadOutOfAUsersDevice)
     ASSERT_TRUE(journey.start(launch));
     ASSERT_TRUE(e2e::wait_for_log(root, first_frame, 60000, 2)) << journey.program_output();
     ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
-    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 2, "Chime"));
+    ASSERT_NO_FATAL_FAILURE(assign_refused_and_close(journey, 2, "Chime", "4-chime-not-assigned"));
     EXPECT_TRUE(fs::exists(root.host("Windows/Rings/Chime.mp3")));
     EXPECT_EQ(fixtures::read_file(store), store_text);
     EXPECT_EQ(e2e::names_in(outside.path()), (std::vector<std::string>{"Quiet.mp3", "registry", "shadow"}));
@@ -208,6 +242,32 @@ TEST(HostWritesJourney, ALogFolderLinkedOutOfTheRootIsNotWrittenThrough) {
     EXPECT_TRUE(fs::exists(root.host("Windows/Rings/Bell.mp3")));
     EXPECT_TRUE(fs::is_symlink(root.host("Temp")));
     EXPECT_EQ(e2e::names_in(outside.path()), std::vector<std::string>{});
+}
+
+// With a stopped process holding the registry's lock (as a debugger or Ctrl+Z leaves one),
+// Assign saves the ringtone and tells the user that the file, named, could not be made the
+// phone's ringtone; the program goes on at the save panel, and once the holder is gone a second
+// Assign makes the ringtone and ends the program.
+TEST(HostWritesJourney, AnAssignTheRegistryRefusesIsToldAndTheProgramGoesOn) {
+    if (std::string missing = e2e::missing_tools({"sox"}); !missing.empty()) {
+        GTEST_SKIP() << "missing: " << missing;
+    }
+    e2e::Journey journey("host_writes");
+    const fixtures::DeviceRoot& root = journey.root();
+    ASSERT_TRUE(prepare_quiet_clip(root));
+    ASSERT_TRUE(journey.start(e2e::installed_launch(root)));
+    ASSERT_TRUE(journey.screen_matches("0-folders", {.ignore = {}, .timeout_ms = 60000})) << journey.program_output();
+    ASSERT_TRUE(e2e::mark_most_of_the_first_clip(journey));
+    auto holder = std::make_unique<fixtures::StoppedLockHolder>(root.host("Windows/registry.lock"));
+    ASSERT_TRUE(holder->holding());
+
+    ASSERT_NO_FATAL_FAILURE(assign_refused_as(journey, 2, "Bell", "4-bell-not-assigned"));
+    EXPECT_TRUE(fixtures::decode_audio(root.host("Windows/Rings/Bell.mp3")).ok);
+
+    holder.reset();
+    ASSERT_NO_FATAL_FAILURE(assign_as(journey, 0, "Chime"));
+    EXPECT_EQ(fixtures::command_output(registry_tool(root, std::string("get-string '") + ringtone_key + "' Sound")),
+              "\\Windows\\Rings\\Chime.mp3\n");
 }
 
 }  // namespace

@@ -272,6 +272,8 @@ int shoot_here(const std::string& out, const std::u16string& language, bool lega
     };
     std::vector<std::u16string> reports;
     for (const char16_t* key : kReports) reports.push_back(skin->get_string(key));
+    // The saved file is named after it.
+    reports.push_back(skin->get_string(u"Can't_assign_ringtone") + u" Morning Chorus_001.mp3");
 
     Script script({
         [&] {
