@@ -4,21 +4,15 @@
 
 namespace audio {
 
-namespace {
-
-constexpr uint32_t kReadChunk = 64 << 10;
-
-}  // namespace
-
-OggPageReader::OggPageReader(skinner::File& file, uint32_t begin, uint32_t end)
-    : file_(file), next_read_(begin), end_(end), position_(begin) {
+OggPageReader::OggPageReader(skinner::File& file, uint32_t begin, uint32_t end, uint32_t chunk)
+    : file_(file), next_read_(begin), end_(end), chunk_(std::max<uint32_t>(chunk, 1)), position_(begin) {
     ogg_sync_init(&sync_);
 }
 
 OggPageReader::~OggPageReader() { ogg_sync_clear(&sync_); }
 
 bool OggPageReader::read_more() {
-    const uint32_t wanted = std::min(kReadChunk, end_ - std::min(end_, next_read_));
+    const uint32_t wanted = std::min(chunk_, end_ - std::min(end_, next_read_));
     if (wanted == 0 || !file_.seek(next_read_)) {
         return false;
     }
@@ -60,6 +54,8 @@ OggPacketStream::OggPacketStream(int serial) { ogg_stream_init(&state_, serial);
 OggPacketStream::~OggPacketStream() { ogg_stream_clear(&state_); }
 
 bool OggPacketStream::add(ogg_page& page) { return ogg_stream_pagein(&state_, &page) == 0; }
+
+void OggPacketStream::reset() { ogg_stream_reset(&state_); }
 
 int OggPacketStream::next(ogg_packet& packet) { return ogg_stream_packetout(&state_, &packet); }
 

@@ -11,8 +11,8 @@ namespace audio {
 
 class OggPageReader {
 public:
-    // The pages that start at begin or later and end by end.
-    OggPageReader(skinner::File& file, uint32_t begin, uint32_t end);
+    // The pages that start at begin or later and end by end, read chunk bytes at a time.
+    OggPageReader(skinner::File& file, uint32_t begin, uint32_t end, uint32_t chunk = 64 << 10);
     ~OggPageReader();
     OggPageReader(const OggPageReader&) = delete;
     OggPageReader& operator=(const OggPageReader&) = delete;
@@ -27,6 +27,7 @@ private:
     skinner::File& file_;
     uint32_t next_read_;
     uint32_t end_;
+    uint32_t chunk_;
     uint32_t position_;  // the first byte the sync layer has not handed back or passed over
     ogg_sync_state sync_;
 };
@@ -53,6 +54,9 @@ public:
 
     // False when the page is not one of this stream's.
     bool add(ogg_page& page);
+    // Forgets the pages taken: the next page starts the stream afresh, a packet it continues
+    // dropped.
+    void reset();
     // 1 with the next whole packet, 0 when it needs more pages, -1 for a packet lost between
     // pages that do not follow one another.
     int next(ogg_packet& packet);
