@@ -11,6 +11,8 @@ namespace audio {
 namespace {
 
 constexpr uint32_t kAnyGap = UINT32_MAX;
+// The walk over every page reads the file in large steps.
+constexpr uint32_t kWalkChunk = 1 << 20;
 
 // Granule arithmetic as the decoder does it, on 64 bits that wrap.
 int64_t wrapped_sum(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
@@ -170,7 +172,7 @@ bool VorbisPacketTable::add_link(skinner::File& file, uint32_t start, uint32_t e
     DecoderCount count;
     uint32_t taken = 0;
     uint32_t audio_start = end;
-    OggPageReader pages(file, start, end);
+    OggPageReader pages(file, start, end, kWalkChunk);
     ogg_page page;
     uint32_t offset = 0;
     while (pages.next(page, offset, kAnyGap)) {
