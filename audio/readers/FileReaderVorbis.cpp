@@ -104,41 +104,94 @@ bool FileReaderVorbis::start_at(const VorbisPacketTable::Restart& restart) {
     return true;
 }
 
-bool FileReaderVorbis::next_packet() {
-    ogg_packet packet;
+int FileReaderVorbis::stream_packet(ogg_packet& packet) {
     ogg_page page;
     uint32_t offset = 0;
     for (;;) {
-        const VorbisPacketTable::Link& link = table_.link(link_);
-        const int64_t link_end = link.first_frame + link.frames;
         const int got = stream_->next(packet);
         if (got > 0) {
-            const uint32_t number = packet_++;
-            if (!codec_->decode(packet)) {
-                continue;
+            return static_cast<int>(packet_++);
+        }
+        if (got == 0) {
+            if (!pages_->next(page, offset, kAnyGap)) {
+                return -1;
             }
-            ogg_int32_t** pcm = nullptr;
-            const int waiting = codec_->waiting(pcm);
-            const VorbisPacketTable::Trim trim = table_.trim_of(link_, number);
-            const int front = std::min(trim.front, waiting);
-            codec_->take(front);
-            // Never past the link's end in the table, whatever the decoder gives.
-            usable_ = static_cast<int>(std::clamp<int64_t>(waiting - front - trim.back, 0, std::max<int64_t>(link_end - position_, 0)));
-            if (usable_ > 0) {
-                return true;
-            }
-            codec_->take(waiting - front);
-        } else if (got < 0) {
-            continue;  // packets lost with a page, as the table found them
-        } else if (pages_->next(page, offset, kAnyGap)) {
-            if (ogg_page_serialno(&page) == link.serial) {
+            if (ogg_page_serialno(&page) == table_.link(link_).serial) {
                 stream_->add(page);
             }
-        } else if (position_ < link_end || link_ + 1 >= table_.link_count() || !open_link(link_ + 1)) {
+        }
+        // else packets lost with a page, as the table found them
+    }
+}
+
+int FileReaderVorbis::usable_frames(uint32_t number, int decoded) {
+    const VorbisPacketTable::Link& link = table_.link(link_);
+    const VorbisPacketTable::Trim trim = table_.trim_of(link_, number);
+    const int front = std::min(trim.front, decoded);
+    // Never past the link's end in the table, whatever the decoder gives.
+    const int64_t room = std::max<int64_t>(link.first_frame + link.frames - position_, 0);
+    return static_cast<int>(std::clamp<int64_t>(decoded - front - trim.back, 0, room));
+}
+
+bool FileReaderVorbis::take_decoded(uint32_t number) {
+    ogg_int32_t** pcm = nullptr;
+    const int waiting = codec_->waiting(pcm);
+    const int front = std::min(table_.trim_of(link_, number).front, waiting);
+    codec_->take(front);
+    usable_ = usable_frames(number, waiting);
+    if (usable_ == 0) {
+        codec_->take(waiting - front);
+    }
+    return usable_ > 0;
+}
+
+bool FileReaderVorbis::next_packet() {
+    ogg_packet packet;
+    for (;;) {
+        const int number = stream_packet(packet);
+        if (number >= 0) {
+            if (codec_->decode(packet) && take_decoded(static_cast<uint32_t>(number))) {
+                return true;
+            }
+            continue;
+        }
+        const VorbisPacketTable::Link& link = table_.link(link_);
+        if (position_ < link.first_frame + link.frames || link_ + 1 >= table_.link_count() || !open_link(link_ + 1)) {
             // Pages that are no longer there (a file cut short while open) end the stream: the
             // links after them would not lie where the table has them.
             return false;
         }
+    }
+}
+
+void FileReaderVorbis::skip_to(int64_t target) {
+    // The packets before the target's are counted by their block sizes, not decoded: only the
+    // one just before it is, for the overlap, as the first after a restart, which gives no
+    // frames of its own.
+    ogg_packet packet;
+    ogg_packet previous{};
+    int previous_block = 0;
+    for (int number; position_ < target && (number = stream_packet(packet)) >= 0;) {
+        const int block = codec_->block_size(packet);
+        if (block == 0) {
+            continue;
+        }
+        const int frames = previous_block == 0 ? 0 : usable_frames(static_cast<uint32_t>(number), (previous_block + block) / 4);
+        if (position_ + frames > target) {
+            if (!codec_->decode(previous) || !codec_->decode(packet) || !take_decoded(static_cast<uint32_t>(number))) {
+                ended_ = true;
+            }
+            return;
+        }
+        position_ += frames;
+        previous_bytes_.assign(packet.packet, packet.packet + packet.bytes);
+        previous = packet;
+        previous.packet = previous_bytes_.data();
+        previous_block = block;
+    }
+    // The packets from here on lap over the last one passed.
+    if (previous_block != 0 && !codec_->decode(previous)) {
+        ended_ = true;
     }
 }
 
@@ -213,6 +266,7 @@ void FileReaderVorbis::seek(int position) {
     if (!start_at(table_.restart_before(target))) {
         return;
     }
+    skip_to(target);
     // The frames from the restart to the target are decoded and dropped.
     while (position_ < target && !ended_) {
         decode(nullptr, static_cast<int>(std::min<int64_t>(target - position_, kMaxFramesPerRead)));

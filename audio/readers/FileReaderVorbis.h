@@ -4,9 +4,12 @@
 // its packets decode to, counted once on opening by the packet table, from the first frame the
 // decoder hands out. The pages' granule positions say nothing of a position, so that a stream
 // whose granules disagree with its packets (set back, lost pages, a jump) keeps one timeline.
+#include <ogg/ogg.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/pipeline/AudioFormat.h"
 #include "audio/pipeline/AudioReader.h"
@@ -42,9 +45,18 @@ private:
     // Hands out up to frames frames into out (16-bit, interleaved), or drops them when out is
     // null; fewer only at the end.
     int decode(uint8_t* out, int frames);
+    // The number of the link's next packet, read from its pages as needed; -1 at its end.
+    int stream_packet(ogg_packet& packet);
+    // Of the frames a packet decodes to, those the table has it hand out.
+    int usable_frames(uint32_t number, int decoded);
+    // Takes the frames of the packet just decoded as the table trims them; false for none.
+    bool take_decoded(uint32_t number);
     // Decodes the link's next packet that hands out frames, or at the link's end takes the next
     // link; false at the end of the last.
     bool next_packet();
+    // From a restart, on to the packet whose frames hold target, its frames before target left
+    // out of the position.
+    void skip_to(int64_t target);
     // Turns n of the frames waiting into 16-bit samples, as tremor's own reading does.
     void convert(uint8_t* out, int n);
 
@@ -64,6 +76,7 @@ private:
     uint32_t packet_ = 0;
     // Frames of the packet decoded last still to hand out, trimmed as the table says.
     int usable_ = 0;
+    std::vector<uint8_t> previous_bytes_;  // of the packet before, while a seek passes packets
     int64_t position_ = 0;
     bool ended_ = false;
     NodeLock lock_;

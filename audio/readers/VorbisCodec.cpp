@@ -5,6 +5,7 @@
 namespace audio {
 
 VorbisCodec::VorbisCodec() {
+    block_by_first_byte_.fill(-1);
     vorbis_info_init(&info_);
     vorbis_comment_init(&comment_);
 }
@@ -37,10 +38,18 @@ bool VorbisCodec::take_header(ogg_packet& packet) {
 }
 
 int VorbisCodec::block_size(ogg_packet& packet) {
-    if (!ready_ || vorbis_synthesis_trackonly(&block_, &packet) != 0) {
+    if (!ready_) {
         return 0;
     }
-    return vorbis_info_blocksize(&info_, block_.W != 0 ? 1 : 0);
+    int* known = packet.bytes >= 2 ? &block_by_first_byte_[packet.packet[0]] : nullptr;
+    if (known != nullptr && *known >= 0) {
+        return *known;
+    }
+    const int size = vorbis_synthesis_trackonly(&block_, &packet) == 0 ? vorbis_info_blocksize(&info_, block_.W != 0 ? 1 : 0) : 0;
+    if (known != nullptr) {
+        *known = size;
+    }
+    return size;
 }
 
 bool VorbisCodec::decode(ogg_packet& packet) {

@@ -1,6 +1,7 @@
 #pragma once
 // One Vorbis stream's decoder as tremor keeps it: the three headers, then its audio packets one
 // by one, whose frames come out in tremor's fixed point.
+#include <array>
 #include <cstdint>
 
 #include <tremor/ivorbiscodec.h>
@@ -43,6 +44,10 @@ private:
     vorbis_comment comment_;
     vorbis_dsp_state dsp_{};
     vorbis_block block_{};
+    // The decoder's answer for packets of two bytes or more, by their first byte: what it reads
+    // (the type bit, at most six bits of mode number, two bits of neighbouring block sizes) lies
+    // in those, and only the first decides. -1 before the decoder was asked.
+    std::array<int, 256> block_by_first_byte_;
     int headers_ = 0;
     bool ready_ = false;
 };

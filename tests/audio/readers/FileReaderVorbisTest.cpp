@@ -902,12 +902,15 @@ TEST(FileReaderVorbis, GranulesThatDisagreeWithThePacketsLeaveTheDecodersTimelin
             }
             return got;
         };
-        // Every seek lands where reading from the start gets to.
+        // Every seek lands where reading from the start gets to: at the packets' boundaries (the
+        // stream's blocks are all of 1024 frames, the packets 512) and between them.
         int wrong = 0;
-        for (int frame = 0; frame < static_cast<int>(ours.size()); frame += 8191) {
-            const std::vector<int16_t> got = read_from(frame, 500);
-            const size_t n = std::min<size_t>(500, ours.size() - static_cast<size_t>(frame));
-            if (got.size() != n || !std::equal(got.begin(), got.end(), ours.begin() + frame)) ++wrong;
+        for (const int step : {4096, 7919}) {
+            for (int frame = 0; frame < static_cast<int>(ours.size()); frame += step) {
+                const std::vector<int16_t> got = read_from(frame, 500);
+                const size_t n = std::min<size_t>(500, ours.size() - static_cast<size_t>(frame));
+                if (got.size() != n || !std::equal(got.begin(), got.end(), ours.begin() + frame)) ++wrong;
+            }
         }
         EXPECT_EQ(wrong, 0);
         // Before the damage, just after it and further on, as the reader seeks there and as a
