@@ -35,6 +35,12 @@ FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0) 
     channels_ = links->channels;
     rate_ = links->rate;
     length_ = clamp_to_int(table_.length());
+    // The table's decoder of the first link has its headers already.
+    codec_ = table_.take_first_codec();
+    if (codec_ != nullptr && codec_->channels() == channels_ && codec_->rate() == rate_) {
+        link_ = 0;
+        stream_ = std::make_unique<OggPacketStream>(table_.link(0).serial);
+    }
     if (!start_at(table_.restart_before(0))) {
         return;
     }

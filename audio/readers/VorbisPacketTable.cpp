@@ -143,10 +143,17 @@ private:
 
 }  // namespace
 
+VorbisPacketTable::VorbisPacketTable() = default;
+
+VorbisPacketTable::~VorbisPacketTable() = default;
+
+std::unique_ptr<VorbisCodec> VorbisPacketTable::take_first_codec() { return std::move(first_codec_); }
+
 bool VorbisPacketTable::build(skinner::File& file, const VorbisLinks& links) {
     links_.clear();
     restarts_.clear();
     trims_.clear();
+    first_codec_.reset();
     length_ = 0;
     PositionKeeper keeper(file);
     const size_t count = std::min(links.starts.size(), links.serials.size());
@@ -166,7 +173,8 @@ bool VorbisPacketTable::add_link(skinner::File& file, uint32_t start, uint32_t e
     std::vector<Restart> waiting;  // for the first packet decoded from them
     size_t resolved = 0;
     std::vector<Trim> trims;
-    VorbisCodec codec;
+    auto owned = std::make_unique<VorbisCodec>();
+    VorbisCodec& codec = *owned;
     OggPacketStream stream(serial);
     PacketAssembly assembly;
     DecoderCount count;
@@ -225,6 +233,9 @@ bool VorbisPacketTable::add_link(skinner::File& file, uint32_t start, uint32_t e
     links_.push_back(link);
     restarts_.insert(restarts_.end(), restarts.begin(), restarts.end());
     trims_.push_back(std::move(trims));
+    if (index == 0) {
+        first_codec_ = std::move(owned);
+    }
     return true;
 }
 

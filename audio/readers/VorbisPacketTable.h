@@ -6,6 +6,7 @@
 // positions of the pages count only where the decoder trims by them, at the first and the last
 // page of a link.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audio/containers/VorbisSetupCheck.h"
@@ -13,8 +14,15 @@
 
 namespace audio {
 
+class VorbisCodec;
+
 class VorbisPacketTable {
 public:
+    VorbisPacketTable();
+    ~VorbisPacketTable();
+    VorbisPacketTable(const VorbisPacketTable&) = delete;
+    VorbisPacketTable& operator=(const VorbisPacketTable&) = delete;
+
     struct Link {
         uint32_t start = 0;  // its first page
         uint32_t end = 0;    // just after its last
@@ -52,6 +60,8 @@ public:
     // The last restart at or before frame.
     Restart restart_before(int64_t frame) const;
     Trim trim_of(int link, uint32_t packet) const;
+    // The first link's decoder, its headers taken, for the reader to decode with (once).
+    std::unique_ptr<VorbisCodec> take_first_codec();
 
 private:
     bool add_link(skinner::File& file, uint32_t start, uint32_t end, int serial);
@@ -59,6 +69,7 @@ private:
     std::vector<Link> links_;
     std::vector<Restart> restarts_;
     std::vector<std::vector<Trim>> trims_;  // for each link, by packet
+    std::unique_ptr<VorbisCodec> first_codec_;
     int64_t length_ = 0;
 };
 
