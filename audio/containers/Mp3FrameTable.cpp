@@ -38,16 +38,43 @@ bool frame_at(StreamWindow& window, uint32_t offset, const Mp3FrameInfo& format,
            static_cast<uint64_t>(offset) + static_cast<uint32_t>(out.frame_length) <= window.size();
 }
 
-// A header inside damaged data is believed when another follows it, it ends the stream, or
-// an ID3v1 tag follows it.
-bool confirmed(StreamWindow& window, uint32_t offset, const Mp3FrameInfo& frame, const Mp3FrameInfo& format) {
-    const uint32_t next = offset + static_cast<uint32_t>(frame.frame_length);
-    if (window.size() - next < 4) {
+// Bytes that may stand between frames of a damaged stream, as many after each.
+constexpr uint32_t kMaxStrayBytes = 16;
+
+// The data ends at offset, or an ID3v1 tag follows there.
+bool ends_at(StreamWindow& window, uint64_t offset) {
+    if (offset > window.size()) {
+        return false;
+    }
+    const uint8_t* tag = window.size() - offset < 4 ? nullptr : window.at(static_cast<uint32_t>(offset), 3);
+    return tag == nullptr || (tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G');
+}
+
+bool frame_starts_at(StreamWindow& window, uint64_t offset, const Mp3FrameInfo& format) {
+    Mp3FrameInfo frame;
+    return offset <= window.size() && frame_at(window, static_cast<uint32_t>(offset), format, frame);
+}
+
+// A header after lost bytes is believed when the stream goes on after its frame: another frame
+// of it follows directly, or after a few stray bytes when as many stand after that frame too (a
+// damaged copy that put a byte after every frame); or the data ends there, or an ID3v1 tag
+// follows. A header that a frame's data holds by chance is hardly ever followed so.
+bool stream_goes_on(StreamWindow& window, uint32_t offset, const Mp3FrameInfo& frame, const Mp3FrameInfo& format) {
+    const uint64_t next = uint64_t{offset} + static_cast<uint32_t>(frame.frame_length);
+    if (frame_starts_at(window, next, format) || ends_at(window, next)) {
         return true;
     }
-    const uint8_t* tag = window.at(next, 3);
-    Mp3FrameInfo following;
-    return frame_at(window, next, format, following) || (tag != nullptr && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G');
+    for (uint32_t stray = 1; stray <= kMaxStrayBytes && next + stray < window.size(); ++stray) {
+        Mp3FrameInfo second;
+        if (!frame_at(window, static_cast<uint32_t>(next + stray), format, second)) {
+            continue;
+        }
+        const uint64_t after = next + stray + static_cast<uint32_t>(second.frame_length);
+        if (frame_starts_at(window, after + stray, format) || ends_at(window, after) || ends_at(window, after + stray)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,7 +94,7 @@ void Mp3FrameTable::build(skinner::InputStream& in, uint32_t first, const Mp3Fra
     bool lost = false;
     while (window.size() - std::min(at, window.size()) >= 4) {
         Mp3FrameInfo frame;
-        if (frame_at(window, at, format, frame) && (!lost || confirmed(window, at, frame, format))) {
+        if (frame_at(window, at, format, frame) && (!lost || stream_goes_on(window, at, frame, format))) {
             starts_.push_back(at);
             at += static_cast<uint32_t>(frame.frame_length);
             end_ = at;

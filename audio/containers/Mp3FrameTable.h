@@ -16,7 +16,7 @@ namespace audio {
 class Mp3FrameTable {
 public:
     // Walks the stream from first (the first audio frame) to its end, keeping every whole frame
-    // of format's stream; after damage it goes on at the next two headers in a row.
+    // of format's stream; after damage it goes on at the next header the stream goes on after.
     void build(skinner::InputStream& in, uint32_t first, const Mp3FrameInfo& format);
     // skip: decoded samples before the audio (the encoder's and the decoder's delay);
     // samples: the audio's own length.

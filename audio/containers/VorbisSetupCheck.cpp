@@ -257,6 +257,7 @@ public:
     bool has_stream(int serial) const { return std::find(serials_.begin(), serials_.end(), serial) != serials_.end(); }
     uint32_t start() const { return start_; }
     uint32_t end() const { return end_; }
+    int vorbis_serial() const { return vorbis_serial_; }
     int rate() const { return decoder_.rate(); }
     int channels() const { return decoder_.channels(); }
 
@@ -378,6 +379,7 @@ std::optional<VorbisLinks> find_vorbis_links(skinner::File& file) {
             const std::optional<int> last = last_page_serial(file, found.begin, file.size());
             if (last && link->has_stream(*last)) {
                 found.starts.push_back(link->start());
+                found.serials.push_back(link->vorbis_serial());
                 found.end = file.size();
                 return found;
             }
@@ -387,6 +389,7 @@ std::optional<VorbisLinks> find_vorbis_links(skinner::File& file) {
         }
         if (found.starts.empty() || found.starts.back() != link->start()) {
             found.starts.push_back(link->start());
+            found.serials.push_back(link->vorbis_serial());
         }
         found.end = link->end();
     }

@@ -16,6 +16,7 @@ struct VorbisLinks {
     uint32_t begin = 0;            // the first page, after any leading ID3v2 tags
     uint32_t end = 0;              // just after the last page of the last link taken
     std::vector<uint32_t> starts;  // where each link taken begins
+    std::vector<int> serials;      // the serial number of each one's Vorbis stream
     int rate = 0;
     int channels = 0;
 };

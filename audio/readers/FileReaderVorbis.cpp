@@ -3,291 +3,302 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <vector>
-
-#include <tremor/ivorbisfile.h>
 
 #include "audio/containers/OggPage.h"
+#include "audio/containers/VorbisSetupCheck.h"
+#include "audio/pipeline/PcmSamples.h"
 #include "audio/pipeline/PositionMath.h"
+#include "audio/readers/VorbisCodec.h"
 
 namespace audio {
 
 namespace {
 
 constexpr int kMaxFramesPerRead = 8192;
-// A hole (lost pages) is skipped; this many in one read, or this many failed reads in
-// a row, end the stream instead of letting a consumer spin on it.
-constexpr int kMaxHolesPerRead = 64;
-constexpr int kMaxFailedReads = 8;
-
-FileReaderVorbis::View& view_of(void* source) { return *static_cast<FileReaderVorbis::View*>(source); }
-
-size_t vorbis_read(void* ptr, size_t size, size_t count, void* source) {
-    const FileReaderVorbis::View& view = view_of(source);
-    const uint32_t position = view.file->position();
-    if (size == 0 || count == 0 || position >= view.end) {
-        return 0;
-    }
-    const size_t wanted = std::min<size_t>(size * count, view.end - position);
-    return view.file->read(ptr, static_cast<uint32_t>(wanted)) / size;
-}
-
-int vorbis_seek(void* source, ogg_int64_t offset, int whence) {
-    const FileReaderVorbis::View& view = view_of(source);
-    int64_t base = view.begin;
-    if (whence == SEEK_CUR) {
-        base = view.file->position();
-    } else if (whence == SEEK_END) {
-        base = view.end;
-    } else if (whence != SEEK_SET) {
-        return -1;
-    }
-    const int64_t target = base + offset;
-    if (target < view.begin || target > view.end) {
-        return -1;
-    }
-    return view.file->seek(static_cast<uint32_t>(target)) ? 0 : -1;
-}
-
-int vorbis_close(void*) {
-    return 0;  // the reader closes its File
-}
-
-long vorbis_tell(void* source) {
-    const FileReaderVorbis::View& view = view_of(source);
-    return static_cast<long>(view.file->position()) - view.begin;
-}
+constexpr uint32_t kAnyGap = UINT32_MAX;
+// The decoder reads about a page at a time, so that it holds little of a file that is cut short
+// while it plays.
+constexpr uint32_t kDecodeChunk = 4096;
+// tremor's samples carry 9 more fraction bits than 16-bit ones.
+constexpr int kFixedPointShift = 9;
 
 }  // namespace
 
-FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0), vf_(std::make_unique<OggVorbis_File>()) {
+FileReaderVorbis::FileReaderVorbis(const std::u16string& path) : file_(path, 0) {
     if (!file_.is_open()) {
         return;
     }
     const std::optional<VorbisLinks> links = find_vorbis_links(file_);
-    if (!links || links->rate < kMinSampleRate || links->rate > kMaxSampleRate) {
+    if (!links || links->rate < kMinSampleRate || links->rate > kMaxSampleRate || !table_.build(file_, *links)) {
         return;
     }
-    view_ = {&file_, links->begin, links->end};
-    const ov_callbacks callbacks = {vorbis_read, vorbis_seek, vorbis_close, vorbis_tell};
-    if (!file_.seek(view_.begin) || ov_open_callbacks(&view_, vf_.get(), nullptr, 0, callbacks) != 0) {
+    channels_ = links->channels;
+    rate_ = links->rate;
+    length_ = clamp_to_int(table_.length());
+    // The table's decoder of the first link has its headers already.
+    codec_ = table_.take_first_codec();
+    if (codec_ != nullptr && codec_->channels() == channels_ && codec_->rate() == rate_) {
+        link_ = 0;
+        stream_ = std::make_unique<OggPacketStream>(table_.link(0).serial);
+    }
+    if (!start_at(table_.restart_before(0))) {
         return;
     }
-    info_ = ov_info(vf_.get(), -1);
-    if (info_ == nullptr || !decoder_sees(*links)) {
-        ov_clear(vf_.get());
-        info_ = nullptr;
-        return;
+    // The average over the audio's own pages, as the library gave it; the nominal rate of the
+    // stream header for a stream without frames.
+    int64_t bits = 0;
+    for (int link = 0; link < table_.link_count(); ++link) {
+        bits += int64_t{table_.link(link).audio_bytes} * 8;
     }
-    // The library divides by the stream's duration in milliseconds: a stream shorter
-    // than that (headers only) would divide by zero.
-    long bitrate = ov_time_total(vf_.get(), -1) > 0 ? ov_bitrate(vf_.get(), -1) : 0;
-    // The library's average comes out as 0 for some short streams; the nominal rate of
-    // the stream header is the next best answer.
-    if (bitrate <= 0) {
-        bitrate = info_->bitrate_nominal;
-    }
-    bitrate_ = static_cast<int>(std::clamp<long>(bitrate, 0, INT_MAX));
-    const std::optional<int64_t> lead = untimed_lead();
-    if (!lead) {
-        ov_clear(vf_.get());
-        info_ = nullptr;
-        return;
-    }
-    lead_ = *lead;
-    position_ = landed_position();
+    const double seconds = static_cast<double>(table_.length()) / rate_;
+    const double bitrate = seconds > 0 ? static_cast<double>(bits) / seconds : static_cast<double>(codec_->nominal_bitrate());
+    bitrate_ = truncate_to_int(std::max(bitrate, 0.0));
+    open_ = true;
 }
 
-int64_t FileReaderVorbis::trimmed_first_page() {
-    // The library puts the stream's start at the granule position of the first page after the
-    // headers less the frames its packets decode to, and a start below 0 at 0.
-    PositionKeeper keeper(file_);
-    OggPageReader pages(file_, view_.begin, view_.end);
-    OggPacketStream stream(static_cast<int>(vf_->serialnos[0]));
+FileReaderVorbis::~FileReaderVorbis() = default;
+
+bool FileReaderVorbis::open_link(int link) {
+    const VorbisPacketTable::Link& info = table_.link(link);
+    link_ = link;
+    codec_ = std::make_unique<VorbisCodec>();
+    stream_ = std::make_unique<OggPacketStream>(info.serial);
+    pages_ = std::make_unique<OggPageReader>(file_, info.start, info.end, kDecodeChunk);
+    packet_ = 0;
+    usable_ = 0;
+    position_ = info.first_frame;
+    ogg_packet packet;
     ogg_page page;
     uint32_t offset = 0;
-    int headers = 0;
-    long last_block = -1;
-    int64_t decoded = 0;
-    while (pages.next(page, offset, UINT32_MAX)) {
-        const bool after_headers = headers == 3;
-        if (!stream.add(page)) {
-            continue;
-        }
-        ogg_packet packet;
-        for (int got; (got = stream.next(packet)) != 0;) {
-            if (got < 0) {
-                continue;
+    while (!codec_->ready()) {
+        const int got = stream_->next(packet);
+        if (got > 0) {
+            ++packet_;
+            if (!codec_->take_header(packet)) {
+                return false;
             }
-            if (headers < 3) {
-                ++headers;
-                continue;
+        } else if (got == 0) {
+            if (!pages_->next(page, offset, kAnyGap)) {
+                return false;
             }
-            const long block = vorbis_packet_blocksize(info_, &packet);
-            if (block >= 0) {
-                decoded += last_block == -1 ? 0 : (last_block + block) >> 2;
-                last_block = block;
+            if (ogg_page_serialno(&page) == info.serial) {
+                stream_->add(page);
             }
-        }
-        // On a stream's last page a granule position short of its packets trims its end.
-        const int64_t granule = ogg_page_granulepos(&page);
-        if (after_headers && granule != -1) {
-            return granule >= 0 && granule < decoded && !ogg_page_eos(&page) ? decoded : 0;
         }
     }
-    return 0;
+    // The links were checked to keep the first one's format.
+    return codec_->channels() == channels_ && codec_->rate() == rate_;
 }
 
-std::optional<int64_t> FileReaderVorbis::untimed_lead() {
-    const int64_t first_page = trimmed_first_page();
-    if (first_page == 0) {
-        return 0;
-    }
-    // The decoder trims what it still holds of the first page when it comes to its granule
-    // position, which may be less than the position asks: past that page, the frames it handed
-    // out less the library's position are the lead.
-    decode_to(static_cast<int>(std::min<int64_t>(first_page, INT_MAX)));
-    const int64_t lead = std::max<int64_t>(position_ - ov_pcm_tell(vf_.get()), 0);
-    position_ = 0;
+bool FileReaderVorbis::start_at(const VorbisPacketTable::Restart& restart) {
     ended_ = false;
-    failed_reads_ = 0;
-    return ov_pcm_seek_page(vf_.get(), 0) == 0 ? std::optional<int64_t>(lead) : std::nullopt;
-}
-
-bool FileReaderVorbis::decoder_sees(const VorbisLinks& links) {
-    // The links the library found are the ones checked, each of the first link's format.
-    if (static_cast<size_t>(vf_->links) != links.starts.size()) {
-        return false;
-    }
-    for (int link = 0; link < vf_->links; ++link) {
-        const vorbis_info* info = ov_info(vf_.get(), link);
-        if (vf_->offsets[link] != links.starts[static_cast<size_t>(link)] - links.begin || info == nullptr ||
-            info->rate != links.rate || info->channels != links.channels) {
+    if (link_ != restart.link || codec_ == nullptr || !codec_->ready()) {
+        if (!open_link(restart.link)) {
+            ended_ = true;
+            codec_.reset();
             return false;
         }
     }
+    const VorbisPacketTable::Link& link = table_.link(restart.link);
+    // From the page on, as if the stream began there.
+    codec_->restart();
+    stream_->reset();
+    pages_ = std::make_unique<OggPageReader>(file_, restart.packet == 0 ? link.start : restart.offset, link.end, kDecodeChunk);
+    packet_ = restart.packet;
+    usable_ = 0;
+    position_ = restart.frame;
     return true;
 }
 
-int FileReaderVorbis::landed_position() {
-    // At the stream's start the decoder hands out the lead first. A damaged stream may seek
-    // beyond the length its last page gives.
-    const ogg_int64_t library = ov_pcm_tell(vf_.get());
-    return clamp_to_int(std::clamp<ogg_int64_t>(library > 0 ? library + lead_ : 0, 0, get_length()));
+int FileReaderVorbis::stream_packet(ogg_packet& packet) {
+    ogg_page page;
+    uint32_t offset = 0;
+    for (;;) {
+        const int got = stream_->next(packet);
+        if (got > 0) {
+            return static_cast<int>(packet_++);
+        }
+        if (got == 0) {
+            if (!pages_->next(page, offset, kAnyGap)) {
+                return -1;
+            }
+            if (ogg_page_serialno(&page) == table_.link(link_).serial) {
+                stream_->add(page);
+            }
+        }
+        // else packets lost with a page, as the table found them
+    }
 }
 
-FileReaderVorbis::~FileReaderVorbis() {
-    NodeGuard guard(lock_);
-    if (info_ != nullptr) {
-        ov_clear(vf_.get());
+int FileReaderVorbis::usable_frames(uint32_t number, int decoded) {
+    const VorbisPacketTable::Link& link = table_.link(link_);
+    const VorbisPacketTable::Trim trim = table_.trim_of(link_, number);
+    const int front = std::min(trim.front, decoded);
+    // Never past the link's end in the table, whatever the decoder gives.
+    const int64_t room = std::max<int64_t>(link.first_frame + link.frames - position_, 0);
+    return static_cast<int>(std::clamp<int64_t>(decoded - front - trim.back, 0, room));
+}
+
+bool FileReaderVorbis::take_decoded(uint32_t number) {
+    ogg_int32_t** pcm = nullptr;
+    const int waiting = codec_->waiting(pcm);
+    const int front = std::min(table_.trim_of(link_, number).front, waiting);
+    codec_->take(front);
+    usable_ = usable_frames(number, waiting);
+    if (usable_ == 0) {
+        codec_->take(waiting - front);
     }
+    return usable_ > 0;
+}
+
+bool FileReaderVorbis::next_packet() {
+    ogg_packet packet;
+    for (;;) {
+        const int number = stream_packet(packet);
+        if (number >= 0) {
+            if (codec_->decode(packet) && take_decoded(static_cast<uint32_t>(number))) {
+                return true;
+            }
+            continue;
+        }
+        const VorbisPacketTable::Link& link = table_.link(link_);
+        if (position_ < link.first_frame + link.frames || link_ + 1 >= table_.link_count() || !open_link(link_ + 1)) {
+            // Pages that are no longer there (a file cut short while open) end the stream: the
+            // links after them would not lie where the table has them.
+            return false;
+        }
+    }
+}
+
+void FileReaderVorbis::skip_to(int64_t target) {
+    // The packets before the target's are counted by their block sizes, not decoded: only the
+    // one just before it is, for the overlap, as the first after a restart, which gives no
+    // frames of its own.
+    ogg_packet packet;
+    ogg_packet previous{};
+    int previous_block = 0;
+    for (int number; position_ < target && (number = stream_packet(packet)) >= 0;) {
+        const int block = codec_->block_size(packet);
+        if (block == 0) {
+            continue;
+        }
+        const int frames = previous_block == 0 ? 0 : usable_frames(static_cast<uint32_t>(number), (previous_block + block) / 4);
+        if (position_ + frames > target) {
+            if (!codec_->decode(previous) || !codec_->decode(packet) || !take_decoded(static_cast<uint32_t>(number))) {
+                ended_ = true;
+            }
+            return;
+        }
+        position_ += frames;
+        previous_bytes_.assign(packet.packet, packet.packet + packet.bytes);
+        previous = packet;
+        previous.packet = previous_bytes_.data();
+        previous_block = block;
+    }
+    // The packets from here on lap over the last one passed.
+    if (previous_block != 0 && !codec_->decode(previous)) {
+        ended_ = true;
+    }
+}
+
+void FileReaderVorbis::convert(uint8_t* out, int n) {
+    ogg_int32_t** pcm = nullptr;
+    codec_->waiting(pcm);
+    for (int channel = 0; channel < channels_; ++channel) {
+        const ogg_int32_t* from = pcm[channel];
+        uint8_t* to = out + 2 * channel;
+        for (int i = 0; i < n; ++i, to += 2 * channels_) {
+            write_s16(to, static_cast<int16_t>(std::clamp<ogg_int32_t>(from[i] >> kFixedPointShift, INT16_MIN, INT16_MAX)));
+        }
+    }
+}
+
+int FileReaderVorbis::decode(uint8_t* out, int frames) {
+    int done = 0;
+    while (done < frames && position_ < length_ && codec_ != nullptr) {
+        if (usable_ == 0 && !next_packet()) {
+            ended_ = true;
+            break;
+        }
+        const int n = static_cast<int>(std::min<int64_t>({usable_, frames - done, length_ - position_}));
+        if (out != nullptr) {
+            convert(out + static_cast<size_t>(done) * channels_ * 2, n);
+        }
+        codec_->take(n);
+        usable_ -= n;
+        if (usable_ == 0) {
+            // What the table trims from the packet's end.
+            ogg_int32_t** pcm = nullptr;
+            codec_->take(codec_->waiting(pcm));
+        }
+        position_ += n;
+        done += n;
+    }
+    return done;
 }
 
 bool FileReaderVorbis::is_open() {
     NodeGuard guard(lock_);
-    return info_ != nullptr;
+    return open_;
 }
 
 bool FileReaderVorbis::at_end() {
     NodeGuard guard(lock_);
-    return info_ == nullptr || ended_ || position_ >= get_length();
+    return !open_ || ended_ || position_ >= length_;
 }
 
-int FileReaderVorbis::get_channels() { return info_ != nullptr ? info_->channels : 0; }
+int FileReaderVorbis::get_channels() { return channels_; }
 
-int FileReaderVorbis::get_sample_rate() { return info_ != nullptr ? static_cast<int>(info_->rate) : 0; }
+int FileReaderVorbis::get_sample_rate() { return rate_; }
 
 int FileReaderVorbis::get_bitrate() { return bitrate_; }
 
 int FileReaderVorbis::get_length() {
     NodeGuard guard(lock_);
-    return info_ != nullptr ? clamp_to_int(std::max<ogg_int64_t>(ov_pcm_total(vf_.get(), -1), 0) + lead_) : 0;
+    return open_ ? length_ : 0;
 }
 
 int FileReaderVorbis::get_position() {
     NodeGuard guard(lock_);
-    return position_;
+    return static_cast<int>(std::min<int64_t>(position_, length_));
 }
 
 void FileReaderVorbis::seek(int position) {
     NodeGuard guard(lock_);
-    if (info_ == nullptr) {
+    if (!open_) {
         return;
     }
-    const int target = std::clamp(position, 0, get_length());
-    // The library's exact seek stops short in a stream that starts past granule 0 (once it has
-    // decoded a page it counts from the granule positions themselves): it is asked for the page
-    // only, and the frames from there to the target are decoded here.
-    if (ov_pcm_seek_page(vf_.get(), std::max<int64_t>(target - lead_, 0)) != 0) {
-        position_ = landed_position();
+    const int target = std::clamp(position, 0, length_);
+    if (!start_at(table_.restart_before(target))) {
         return;
     }
-    ended_ = false;
-    failed_reads_ = 0;
-    position_ = landed_position();
-    if (position_ > target && ov_pcm_seek_page(vf_.get(), 0) == 0) {
-        position_ = 0;
-    }
-    decode_to(target);
-}
-
-void FileReaderVorbis::decode_to(int target) {
-    std::vector<uint8_t> dropped(static_cast<size_t>(info_->channels) * kMaxFramesPerRead * 2);
+    skip_to(target);
+    // The frames from the restart to the target are decoded and dropped.
     while (position_ < target && !ended_) {
-        decode(dropped.data(), std::min(target - position_, kMaxFramesPerRead));
+        decode(nullptr, static_cast<int>(std::min<int64_t>(target - position_, kMaxFramesPerRead)));
     }
-}
-
-int FileReaderVorbis::decode(uint8_t* bytes, int frames) {
-    const int channels = info_->channels;
-    long got = 0;
-    int bitstream = 0;
-    for (int holes = 0;; ++holes) {
-        got = ov_read(vf_.get(), reinterpret_cast<char*>(bytes), frames * channels * 2, &bitstream);
-        if (got != OV_HOLE || holes == kMaxHolesPerRead) {
-            break;
-        }
-    }
-    if (got < 0) {
-        if (++failed_reads_ >= kMaxFailedReads || got == OV_HOLE) {
-            ended_ = true;
-        }
-        return 0;
-    }
-    failed_reads_ = 0;
-    if (got == 0) {
-        ended_ = true;
-        return 0;
-    }
-    // The library hands out whole frames.
-    const int decoded = static_cast<int>(got / (channels * 2));
-    position_ += decoded;
-    return decoded;
 }
 
 void FileReaderVorbis::read(AudioBlock& out, int frames) {
     NodeGuard guard(lock_);
     out = AudioBlock();
-    if (info_ == nullptr || ended_ || frames <= 0) {
+    if (!open_ || ended_ || frames <= 0) {
         return;
     }
-    const int channels = info_->channels;
-    // Nothing past the length is handed out, so positions and spans stay inside it.
-    const int64_t left = int64_t{get_length()} - position_;
-    if (left <= 0) {
+    const int n = static_cast<int>(std::min<int64_t>({frames, kMaxFramesPerRead, int64_t{length_} - position_}));
+    if (n <= 0) {
         ended_ = true;
         return;
     }
-    const int n = static_cast<int>(std::min<int64_t>({frames, kMaxFramesPerRead, left}));
-    skinner::SharedBuffer bytes(static_cast<uint32_t>(channels) * n * 2);
+    skinner::SharedBuffer bytes(static_cast<uint32_t>(channels_) * n * 2);
     const int decoded = decode(bytes.data(), n);
     if (decoded == 0) {
         return;
     }
-    out.buffer = skinner::SharedBuffer(bytes, 0, static_cast<uint32_t>(decoded * channels * 2));
-    out.channels = channels;
+    out.buffer = skinner::SharedBuffer(bytes, 0, static_cast<uint32_t>(decoded * channels_ * 2));
+    out.channels = channels_;
     out.bits = 16;
-    out.sample_rate = static_cast<int>(info_->rate);
+    out.sample_rate = rate_;
 }
 
 AudioFormatVorbis::AudioFormatVorbis(std::unique_ptr<FileReaderVorbis> reader, const std::u16string& path)

@@ -1,20 +1,26 @@
 #pragma once
-// Ogg Vorbis files, decoded inside the reader by tremor (integer arithmetic) fed from
-// the reader's File; positions are sample frames, counted from the first one the decoder hands
-// out, whatever granule position the stream starts at.
+// Ogg Vorbis files, decoded inside the reader by tremor (integer arithmetic), packet by packet
+// from the reader's File. Positions are sample frames on the decoder's own timeline: the frames
+// its packets decode to, counted once on opening by the packet table, from the first frame the
+// decoder hands out. The pages' granule positions say nothing of a position, so that a stream
+// whose granules disagree with its packets (set back, lost pages, a jump) keeps one timeline.
+#include <ogg/ogg.h>
+
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/pipeline/AudioFormat.h"
 #include "audio/pipeline/AudioReader.h"
-#include "audio/containers/VorbisSetupCheck.h"
+#include "audio/readers/VorbisPacketTable.h"
 #include "base/File.h"
 
-struct OggVorbis_File;
-struct vorbis_info;
-
 namespace audio {
+
+class OggPacketStream;
+class OggPageReader;
+class VorbisCodec;
 
 class FileReaderVorbis : public FrameCountedReader {
 public:
@@ -31,43 +37,47 @@ public:
     void seek(int position) override;
     void read(AudioBlock& out, int frames) override;
 
-    // The part of the file the decoder is given (see find_vorbis_links).
-    struct View {
-        skinner::File* file = nullptr;
-        uint32_t begin = 0;
-        uint32_t end = 0;
-    };
-
 private:
-    bool decoder_sees(const VorbisLinks& links);
-    // The frames the first audio page's packets decode to when its granule position asks for
-    // fewer (a stream whose start is trimmed), else 0.
-    int64_t trimmed_first_page();
-    // lead_ as the decoder gives it; none when the stream cannot be read again from its start.
-    std::optional<int64_t> untimed_lead();
-    int landed_position();
-    // Decodes up to frames frames into bytes (room for them) and moves the position by those
-    // that came; 0 when none came, and the stream counts as ended when that persists.
-    int decode(uint8_t* bytes, int frames);
-    // Decodes and drops frames until the position reaches target or the stream ends.
-    void decode_to(int target);
+    // Starts decoding where restart says, at the frame it names.
+    bool start_at(const VorbisPacketTable::Restart& restart);
+    // A new decoder for the link, set up from its headers; its pages then go on after them.
+    bool open_link(int link);
+    // Hands out up to frames frames into out (16-bit, interleaved), or drops them when out is
+    // null; fewer only at the end.
+    int decode(uint8_t* out, int frames);
+    // The number of the link's next packet, read from its pages as needed; -1 at its end.
+    int stream_packet(ogg_packet& packet);
+    // Of the frames a packet decodes to, those the table has it hand out.
+    int usable_frames(uint32_t number, int decoded);
+    // Takes the frames of the packet just decoded as the table trims them; false for none.
+    bool take_decoded(uint32_t number);
+    // Decodes the link's next packet that hands out frames, or at the link's end takes the next
+    // link; false at the end of the last.
+    bool next_packet();
+    // From a restart, on to the packet whose frames hold target, its frames before target left
+    // out of the position.
+    void skip_to(int64_t target);
+    // Turns n of the frames waiting into 16-bit samples, as tremor's own reading does.
+    void convert(uint8_t* out, int n);
 
     skinner::File file_;
-    View view_;
-    std::unique_ptr<OggVorbis_File> vf_;
-    vorbis_info* info_ = nullptr;
+    VorbisPacketTable table_;
+    bool open_ = false;
+    int channels_ = 0;
+    int rate_ = 0;
     int bitrate_ = 0;
-    // Where the last seek landed plus the frames handed out since. The library's own count
-    // follows the pages' granule positions, which a damaged stream may set behind or ahead of
-    // the frames its packets decode to.
-    int position_ = 0;
-    // Frames the decoder hands out before the first one the granule positions count, in a
-    // stream whose first page trims its start: the decoder (as the format's own) trims only
-    // what it still holds when it comes to that page's position. The reader's positions are
-    // the library's plus these.
-    int64_t lead_ = 0;
-    // Read errors in a row; the stream counts as ended when they persist.
-    int failed_reads_ = 0;
+    int length_ = 0;
+    // The link being decoded, its decoder, where its pages stand, and the number of the next
+    // packet its stream hands out (as the table numbers them).
+    int link_ = -1;
+    std::unique_ptr<VorbisCodec> codec_;
+    std::unique_ptr<OggPageReader> pages_;
+    std::unique_ptr<OggPacketStream> stream_;
+    uint32_t packet_ = 0;
+    // Frames of the packet decoded last still to hand out, trimmed as the table says.
+    int usable_ = 0;
+    std::vector<uint8_t> previous_bytes_;  // of the packet before, while a seek passes packets
+    int64_t position_ = 0;
     bool ended_ = false;
     NodeLock lock_;
 };

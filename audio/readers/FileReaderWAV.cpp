@@ -40,9 +40,11 @@ FileReaderWAVBlocks::FileReaderWAVBlocks(const std::u16string& path, std::unique
       blocks_per_push_(blocks_per_push) {
     if (open_ && samples_per_block_ > 0 && record_->block_align > 0) {
         // The fact count may promise more samples than the file holds; a final partial block
-        // is no block.
+        // is no block. A count of 0 beside whole blocks is no count (writers that never came
+        // back to fill it in leave it so): the blocks are the length, as other decoders take it.
         const int64_t present = int64_t{data_bytes_present() / record_->block_align} * samples_per_block_;
-        length_ = clamp_to_int(std::min<int64_t>(record_->fact_samples, present));
+        const int64_t stated = record_->fact_samples == 0 ? present : int64_t{record_->fact_samples};
+        length_ = clamp_to_int(std::min<int64_t>(stated, present));
         blocks_ = static_cast<int>((int64_t{length_} + samples_per_block_ - 1) / samples_per_block_);
     }
 }

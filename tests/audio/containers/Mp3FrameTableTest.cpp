@@ -98,6 +98,11 @@ TEST(Mp3FrameTable, DamageIsSkippedToTheNextConfirmedFrame) {
     std::memcpy(garbage.data() + 10, kA, 4);  // a header that no other follows
     std::vector<uint8_t> tag(128, 0);
     std::memcpy(tag.data(), "TAG", 3);
+    // A header whose frame ends a byte before a true frame, after which the stream goes on
+    // directly: it is not followed as a stray byte after every frame would have it.
+    std::vector<uint8_t> false_before_frame(500, 0x11);
+    std::memcpy(false_before_frame.data() + 500 - 417 - 1, kA, 4);
+    const std::vector<uint8_t> stray = {0x42};
     struct Case {
         const char* what;
         Stream stream;
@@ -108,6 +113,12 @@ TEST(Mp3FrameTable, DamageIsSkippedToTheNextConfirmedFrame) {
         {"after damage, the last frame before a tag", Stream().frame(kA).raw(garbage).frame(kC).raw(tag), {0, 1}},
         {"after damage, a last frame that ends the file", Stream().frame(kA).raw(garbage).frame(kC), {0, 1}},
         {"nothing but garbage", Stream().raw(garbage).raw(garbage), {}},
+        {"a stray byte after every frame", Stream().frame(kA).raw(stray).frame(kB).raw(stray).frame(kC).raw(stray).frame(kA).raw(tag),
+         {0, 1, 2, 3}},
+        {"a stray byte after every frame, the last one's too", Stream().frame(kA).raw(stray).frame(kB).raw(stray).frame(kC).raw(stray),
+         {0, 1, 2}},
+        {"a false header a stray byte before a frame", Stream().frame(kA).raw(false_before_frame).frame(kB).frame(kA).frame(kB),
+         {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         audio::Mp3FrameTable table = table_of(root, c.stream, 0);

@@ -204,6 +204,21 @@ TEST(FileReaderADPCM, FactCountBeyondTheDataEndsAtTheLastWholeBlock) {
     EXPECT_FALSE(reader->push_units(1000));
 }
 
+// A fact count of 0 beside whole blocks counts nothing: the blocks are the length.
+TEST(FileReaderADPCM, FactCountOf0TakesTheBlocksOfTheData) {
+    DeviceRoot root;
+    std::vector<uint8_t> data(3 * 32, 0x11);
+    for (int b = 0; b < 3; ++b) data[b * 32] = 0;  // predictor index 0, delta 0x1111
+    fixtures::write_bytes(root.host("unfilled.wav"),
+                         fixtures::riff_wave({{"fmt ", fixtures::fmt_adpcm(1, 32, 52).b}, {"fact", fixtures::u32_bytes(0)}, {"data", data}}));
+    auto format = audio::AudioFormat::create_for_file(device_path("unfilled.wav"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->get_reader()->get_length(), 3 * 52);
+    auto pulled = fixtures::pull_all(*format->get_source(), 10);
+    EXPECT_TRUE(pulled.ended);
+    EXPECT_EQ(pulled.bytes.size(), 3u * 52 * 2);
+}
+
 TEST(DecoderADPCM, ConvertsWholeBlocksAndRefusesImpossibleOnes) {
     // Three mono blocks of 16 bytes (18 samples each); the middle one has predictor 9.
     std::vector<uint8_t> bytes;

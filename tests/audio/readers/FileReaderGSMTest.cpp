@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/audio/support/DecodeFixtures.h"
 #include "tests/audio/support/WaveBytes.h"
 
@@ -174,4 +176,43 @@ TEST(FileReaderGSM, FactCountBeyondTheDataEndsAtTheLastWholeBlock) {
     EXPECT_EQ(pulled.bytes.size(), 4u * 640);
     EXPECT_TRUE(format->get_reader()->at_end());
     EXPECT_FALSE(format->get_reader()->push_units(1000));
+}
+
+// A fact chunk that counts 0 samples beside whole blocks of data (a writer that never came back
+// to fill it in) counts nothing: the blocks are the length, as other decoders take them. A count
+// above 0 and below the data stays the length.
+TEST(FileReaderGSM, AFactCountOf0TakesTheLengthFromTheData) {
+    if (!fixtures::have_program("sox") || !fixtures::have_program("ffmpeg")) GTEST_SKIP() << "needs sox and ffmpeg";
+    DeviceRoot root;
+    // 12 s: 300 whole blocks.
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 8000 -c 1 -b 16 src.wav synth 12 sine 200-3000 pinknoise vol 0.6 && "
+                                       "sox src.wav -e gsm-full-rate g.wav"));
+    const std::vector<uint8_t> made = fixtures::read_bytes(root.host("g.wav"));
+    const std::string fact = "fact";
+    const auto at = std::search(made.begin(), made.end(), fact.begin(), fact.end());
+    ASSERT_NE(at, made.end());
+    const auto count_at = static_cast<size_t>(at - made.begin()) + 8;
+    struct Case {
+        const char* name;
+        uint32_t count;
+        int length;
+    } cases[] = {{"fact0.wav", 0, 96000}, {"fact1000.wav", 1000, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = made;
+        const std::vector<uint8_t> count = fixtures::u32_bytes(c.count);
+        std::copy(count.begin(), count.end(), bytes.begin() + static_cast<std::ptrdiff_t>(count_at));
+        fixtures::write_bytes(root.host(c.name), bytes);
+        auto format = audio::AudioFormat::create_for_file(device_path(c.name));
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(format->get_reader()->get_length(), c.length);
+        const auto ours = fixtures::samples_of(fixtures::pull_all(*format->get_source(), 1000).bytes);
+        ASSERT_EQ(ours.size(), static_cast<size_t>(c.length));
+        if (c.count != 0) continue;
+        for (const std::string tool : {"sox", "ffmpeg"}) {
+            const auto diff = fixtures::compare_samples(ours, reference(root, tool, c.name));
+            EXPECT_EQ(diff.compared, ours.size()) << tool;
+            EXPECT_EQ(diff.max_abs, 0) << tool;
+        }
+    }
 }

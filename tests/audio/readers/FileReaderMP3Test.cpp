@@ -771,12 +771,19 @@ namespace {
 
 // A stream made with a CRC word in every frame (a sweep, so that each stretch of it lies in one
 // place only), and copies damaged as the frames' audio data is not: wrong CRC words in frames
-// 5 to 49, stray bytes after every tenth frame. ffmpeg reads the first two whole.
+// 5 to 49, stray bytes after every tenth frame, a stray byte (any) after every frame of audio.
+// ffmpeg reads the first two whole; the last two it refuses, since their encoder's header no
+// longer tells their size, where mpg123 reads them whole.
 struct DamagedCase {
     const char* name;
     bool whole_for_ffmpeg;
+    // Samples a span's length may be off: its marks are bytes, and a frame with a byte after it
+    // spreads its 1152 samples over 419 of them.
+    int span_slack;
 };
-const DamagedCase kDamaged[] = {{"crc.mp3", true}, {"zeros.mp3", true}, {"text.mp3", false}};
+const DamagedCase kDamaged[] = {
+    {"crc.mp3", true, 0}, {"zeros.mp3", true, 0}, {"text.mp3", false, 0}, {"every_zero.mp3", false, 3}, {"every_byte.mp3", false, 3},
+};
 
 void make_damaged_files(const fixtures::DeviceRoot& root) {
     ASSERT_TRUE(fixtures::make_mp3(root.host("clean.mp3"),
@@ -790,6 +797,9 @@ void make_damaged_files(const fixtures::DeviceRoot& root) {
     ASSERT_GT(zeros.size(), clean.size() + 10 * 5);
     fixtures::write_bytes(root.host("zeros.mp3"), zeros);
     fixtures::write_bytes(root.host("text.mp3"), text);
+    // lame's header frame, the first, is followed by the first frame of audio directly.
+    fixtures::write_bytes(root.host("every_zero.mp3"), fixtures::with_stray_bytes(clean, 1, {0}, 1));
+    fixtures::write_bytes(root.host("every_byte.mp3"), fixtures::with_stray_bytes(clean, 1, {0xA7}, 1));
 }
 
 }  // namespace
@@ -837,10 +847,11 @@ TEST(FileReaderMP3, DamagedFramesGiveTheCleanStreamsSamples) {
 TEST(FileReaderMP3, ASpanOfADamagedStreamIsWholeAndWhereFfmpegHasIt) {
     fixtures::DeviceRoot root;
     ASSERT_NO_FATAL_FAILURE(make_damaged_files(root));
-    // Decoded at a low rate, so that a window is soon found; the sweep stays below its half.
+    // Decoded at a low rate, so that a window is soon found; the sweep stays below its half. The
+    // span starts on a sample of that rate, so that a window of it is one of the reference's.
     constexpr int kRate = 11025;
-    constexpr double kStart = 0.5;
-    constexpr double kFinish = 2.5;
+    constexpr double kStart = 0.6;
+    constexpr double kFinish = 2.6;
     for (const DamagedCase& c : kDamaged) {
         SCOPED_TRACE(c.name);
         // ffmpeg loses the frame after stray bytes that are not zeros; the clean stream is what it
@@ -850,7 +861,7 @@ TEST(FileReaderMP3, ASpanOfADamagedStreamIsWholeAndWhereFfmpegHasIt) {
         audio::SpanConverter converter(fixtures::device_path(c.name), fixtures::device_path("span.mp3"));
         converter.set_span_seconds(kStart, kFinish);
         ASSERT_EQ(converter.convert(), audio::ConversionResult::done);
-        EXPECT_EQ(converter.get_frames_encoded(), 2 * 44100);
+        EXPECT_NEAR(converter.get_frames_encoded(), 2 * 44100, c.span_slack);
         const std::vector<float> ring = fixtures::decode_mono(root.host("span.mp3"), kRate);
         // The opening, amid the wrong CRC words, and after them and several runs of stray bytes.
         for (const double at : {0.0, 0.5, 1.7}) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "audio/conversion/SpanConverter.h"
@@ -599,23 +600,26 @@ TEST(FileReaderVorbis, NeverGoesPastTheLengthItReports) {
     if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
     DeviceRoot root;
     ASSERT_TRUE(make_ogg(root, "v.ogg", 44100, 2, 4.0));
-    // The last page's granule position, and with it the length, says 1 s; the pages hold 4 s.
+    // The last page's granule position says 1 s; the pages hold 4 s. The decoder trims by it no
+    // more than the last packet's frames: the length is what it hands out.
     const auto good = fixtures::read_bytes(root.host("v.ogg"));
     fixtures::write_bytes(root.host("short.ogg"), with_page_field(good, page_offsets(good).back(), kGranuleAt, 44100, 8));
+    const int length = static_cast<int>(oggdec_samples(root, "short.ogg").size() / 2);
+    ASSERT_GT(length, 4 * 44100 - 2048);
 
     audio::FileReaderVorbis reader(device_path("short.ogg"));
     ASSERT_TRUE(reader.is_open());
-    ASSERT_EQ(reader.get_length(), 44100);
+    ASSERT_EQ(reader.get_length(), length);
     const auto pulled = fixtures::pull_all(reader, 4096);
     EXPECT_TRUE(pulled.ended);
-    EXPECT_EQ(pulled.bytes.size(), 4u * 44100);
-    EXPECT_EQ(reader.get_position(), 44100);
+    EXPECT_EQ(pulled.bytes.size(), 4u * length);
+    EXPECT_EQ(reader.get_position(), length);
     EXPECT_TRUE(reader.at_end());
-    for (int position : {22050, 44099, 0}) {
+    for (int position : {length / 2, length - 1, 0}) {
         reader.seek(position);
         EXPECT_EQ(reader.get_position(), position);
-        EXPECT_EQ(fixtures::pull_all(reader, 4096).bytes.size(), 4u * (44100 - position)) << position;
-        EXPECT_EQ(reader.get_position(), 44100) << position;
+        EXPECT_EQ(fixtures::pull_all(reader, 4096).bytes.size(), 4u * (length - position)) << position;
+        EXPECT_EQ(reader.get_position(), length) << position;
     }
 }
 
@@ -695,9 +699,10 @@ TEST(FileReaderVorbis, RefusesRatesThePlayerCannotPlay) {
     }
 }
 
-// The fuzzer's drive of a file, on one whose last page says it is as long as a position can be
-// (a granule position of 2^63 - 1): it seeks past the end as far as an int goes, without
-// overflowing, and ends with no check failing.
+// The fuzzer's drive of a file, on a reader that says it is as long as a position can be: it
+// seeks past the end as far as an int goes, without overflowing, and ends with no check failing.
+// The file's last page says so too (a granule position of 2^63 - 1), which the reader itself
+// takes for no more than the end of the packets.
 TEST(FileReaderVorbis, TheFuzzHarnessTakesTheLongestLength) {
     if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
     DeviceRoot root;
@@ -705,10 +710,14 @@ TEST(FileReaderVorbis, TheFuzzHarnessTakesTheLongestLength) {
     const auto good = fixtures::read_bytes(root.host("v.ogg"));
     const auto longest = with_page_field(good, page_offsets(good).back(), kGranuleAt, INT64_MAX, 8);
     fixtures::write_bytes(root.host("longest.ogg"), longest);
-    // The furthest position the drive seeks to (it owns the reader, and deletes it).
+    const int decoded = static_cast<int>(oggdec_samples(root, "longest.ogg").size() / 2);
+    ASSERT_GE(decoded, 44100);
+    // Says the longest length, and records the furthest position the drive seeks to (it owns
+    // the reader, and deletes it).
     class SeekRecorder : public audio::FileReaderVorbis {
     public:
         SeekRecorder(const std::u16string& path, int& furthest) : FileReaderVorbis(path), furthest_(furthest) {}
+        int get_length() override { return INT_MAX; }
         void seek(int position) override {
             furthest_ = std::max(furthest_, position);
             FileReaderVorbis::seek(position);
@@ -721,7 +730,7 @@ TEST(FileReaderVorbis, TheFuzzHarnessTakesTheLongestLength) {
         {
             int furthest = INT_MIN;
             auto reader = std::make_unique<SeekRecorder>(device_path("longest.ogg"), furthest);
-            if (!reader->is_open() || reader->get_length() != INT_MAX) std::_Exit(2);
+            if (!reader->is_open() || reader->FileReaderVorbis::get_length() != decoded) std::_Exit(2);
             fuzz_audio::drive(std::make_unique<audio::AudioFormatVorbis>(std::move(reader), device_path("longest.ogg")), longest.size());
             std::_Exit(furthest == INT_MAX ? 0 : 3);
         },
@@ -805,6 +814,118 @@ TEST(FileReaderVorbis, PositionsRunFromTheFirstSampleWhereverTheGranulesStart) {
             converter.set_span(span.start, span.finish);
             EXPECT_EQ(converter.convert(), audio::ConversionResult::done) << span.start;
             EXPECT_EQ(converter.get_frames_encoded(), span.finish - span.start) << span.start;
+        }
+    }
+}
+
+namespace {
+
+int64_t granule_at(const std::vector<uint8_t>& bytes, size_t page_at) {
+    int64_t granule = 0;
+    for (size_t b = 0; b < 8; ++b) granule |= int64_t{bytes[page_at + kGranuleAt + b]} << (8 * b);
+    return granule;
+}
+
+// The file with the granule position of each audio page (those after the two of the headers, as
+// oggenc lays them out) replaced by what change makes of it, each checksum made right again.
+std::vector<uint8_t> with_audio_granules(std::vector<uint8_t> bytes, const std::function<int64_t(size_t page, int64_t granule)>& change) {
+    const std::vector<fixtures::OggPageSpan> pages = fixtures::ogg_pages(bytes);
+    for (size_t page = 2; page < pages.size(); ++page) {
+        const int64_t granule = change(page, granule_at(bytes, pages[page].at));
+        for (size_t b = 0; b < 8; ++b) bytes[pages[page].at + kGranuleAt + b] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * b));
+        fixtures::set_ogg_checksum(bytes, pages[page]);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> with_page_lost(std::vector<uint8_t> bytes, size_t page) {
+    const fixtures::OggPageSpan span = fixtures::ogg_pages(bytes)[page];
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(span.at), bytes.begin() + static_cast<std::ptrdiff_t>(span.at + span.size()));
+    return bytes;
+}
+
+}  // namespace
+
+// A stream whose granule positions disagree with its packets, its audio untouched, has the one
+// timeline the decoder hands out: its length is what the format's own decoder gives of the same
+// file, and a span before or after the damage holds that decoder's audio there.
+TEST(FileReaderVorbis, GranulesThatDisagreeWithThePacketsLeaveTheDecodersTimeline) {
+    if (!have_tools()) GTEST_SKIP() << "needs sox and vorbis-tools";
+    DeviceRoot root;
+    constexpr int kRate = 22050;
+    ASSERT_TRUE(fixtures::run_in(root, "sox -R -n -r 22050 -c 1 -b 16 src.wav synth 12 sine 220-2000 whitenoise vol 0.7 && "
+                                       "oggenc -Q -q 0 -s 31 -o v.ogg src.wav && "
+                                       "sox src.wav a.wav trim 0 6 && sox src.wav b.wav trim 6 && "
+                                       "oggenc -Q -q 0 -s 32 -o a.ogg a.wav && oggenc -Q -q 0 -s 33 -o b.ogg b.wav"));
+    const auto good = fixtures::read_bytes(root.host("v.ogg"));
+    const std::vector<fixtures::OggPageSpan> pages = fixtures::ogg_pages(good);
+    // The damaged page: the one that ends nearest 6.5 s.
+    size_t k = 4;
+    for (size_t page = 4; page + 1 < pages.size(); ++page) {
+        if (std::abs(granule_at(good, pages[page].at) - 6.5 * kRate) < std::abs(granule_at(good, pages[k].at) - 6.5 * kRate)) k = page;
+    }
+    ASSERT_LT(k + 2, pages.size());
+    const int64_t two_before = granule_at(good, pages[k - 2].at);
+    const size_t last = pages.size() - 1;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"granule_back.ogg", with_audio_granules(good, [&](size_t p, int64_t g) { return p == k ? two_before : g; })},
+        {"granule_0.ogg", with_audio_granules(good, [&](size_t p, int64_t g) { return p == k ? 0 : g; })},
+        {"page_lost.ogg", with_page_lost(good, k)},
+        {"forward_jump.ogg", with_audio_granules(good, [](size_t p, int64_t g) { return p > 2 ? g + 100000 : g; })},
+        {"reversed.ogg", with_audio_granules(good, [&](size_t p, int64_t) { return granule_at(good, pages[2 + last - p].at); })},
+        // A chain whose second link's first page trims its start.
+        {"second_link_trimmed.ogg",
+         joined(fixtures::read_bytes(root.host("a.ogg")), fixtures::with_granules_shifted(fixtures::read_bytes(root.host("b.ogg")), -1000))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::write_bytes(root.host(c.name), c.bytes);
+        const std::vector<int16_t> theirs = oggdec_samples(root, c.name);
+        ASSERT_GT(theirs.size(), 10u * kRate);
+        audio::FileReaderVorbis reader(device_path(c.name));
+        ASSERT_TRUE(reader.is_open());
+        EXPECT_EQ(reader.get_length(), static_cast<int>(theirs.size()));
+        const std::vector<int16_t> ours = fixtures::samples_of(fixtures::pull_all(reader, 4096).bytes);
+        EXPECT_EQ(ours.size(), theirs.size());
+        EXPECT_LE(fixtures::compare_samples(ours, theirs).max_abs, 4);
+        // What the reader gives from a seek to start on.
+        auto read_from = [&reader](int start, size_t frames) {
+            reader.seek(start);
+            EXPECT_EQ(reader.get_position(), start);
+            std::vector<int16_t> got;
+            for (audio::AudioBlock block; got.size() < frames && (reader.read(block, static_cast<int>(frames - got.size())), !block.empty());) {
+                const auto more = fixtures::samples_of(std::vector<uint8_t>(block.const_data(), block.const_data() + block.length()));
+                got.insert(got.end(), more.begin(), more.end());
+            }
+            return got;
+        };
+        // Every seek lands where reading from the start gets to: at the packets' boundaries (the
+        // stream's blocks are all of 1024 frames, the packets 512) and between them.
+        int wrong = 0;
+        for (const int step : {4096, 7919}) {
+            for (int frame = 0; frame < static_cast<int>(ours.size()); frame += step) {
+                const std::vector<int16_t> got = read_from(frame, 500);
+                const size_t n = std::min<size_t>(500, ours.size() - static_cast<size_t>(frame));
+                if (got.size() != n || !std::equal(got.begin(), got.end(), ours.begin() + frame)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // Before the damage, just after it and further on, as the reader seeks there and as a
+        // span converts.
+        for (const int start : {2 * kRate, 7 * kRate, 9 * kRate}) {
+            SCOPED_TRACE(start);
+            const std::vector<int16_t> got = read_from(start, kRate);
+            EXPECT_EQ(got.size(), size_t{kRate});
+            const std::vector<int16_t> there(theirs.begin() + start, theirs.begin() + start + kRate);
+            EXPECT_LE(fixtures::compare_samples(got, there).max_abs, 4);
+            audio::SpanConverter converter(device_path(c.name), device_path("span.mp3"));
+            EXPECT_TRUE(converter.has_source());
+            converter.set_span(start, start + kRate);
+            EXPECT_EQ(converter.convert(), audio::ConversionResult::done);
+            EXPECT_EQ(converter.get_frames_encoded(), kRate);
         }
     }
 }

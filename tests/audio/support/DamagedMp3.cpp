@@ -55,11 +55,12 @@ bool with_wrong_crc_words(std::vector<uint8_t>& file, size_t first, size_t last)
     return true;
 }
 
-std::vector<uint8_t> with_stray_bytes(const std::vector<uint8_t>& file, size_t every, const std::vector<uint8_t>& stray) {
+std::vector<uint8_t> with_stray_bytes(const std::vector<uint8_t>& file, size_t every, const std::vector<uint8_t>& stray,
+                                      size_t from) {
     const std::vector<size_t> starts = layer3_frame_starts(file);
     std::vector<uint8_t> damaged;
     size_t copied = 0;
-    for (size_t frame = every; frame < starts.size(); frame += every) {
+    for (size_t frame = from + every; frame < starts.size(); frame += every) {
         damaged.insert(damaged.end(), file.begin() + static_cast<std::ptrdiff_t>(copied),
                        file.begin() + static_cast<std::ptrdiff_t>(starts[frame]));
         damaged.insert(damaged.end(), stray.begin(), stray.end());

@@ -16,7 +16,9 @@ std::vector<size_t> layer3_frame_starts(const std::vector<uint8_t>& file);
 // when those frames carry none (made without lame -p) or are not there.
 bool with_wrong_crc_words(std::vector<uint8_t>& file, size_t first, size_t last);
 
-// The file with stray bytes after every nth frame.
-std::vector<uint8_t> with_stray_bytes(const std::vector<uint8_t>& file, size_t every, const std::vector<uint8_t>& stray);
+// The file with stray bytes after every nth frame, counted from frame from (0 is the file's first
+// frame): after frames from + n - 1, from + 2n - 1, and so on.
+std::vector<uint8_t> with_stray_bytes(const std::vector<uint8_t>& file, size_t every, const std::vector<uint8_t>& stray,
+                                      size_t from = 0);
 
 }  // namespace fixtures
