@@ -265,9 +265,11 @@ HostLocation host_location_of_host_path(std::string_view host_path) {
     const std::string path = clean_host_path(host_path);
     HostLocation location;
     std::string rest;
-    location.base = sandbox_root();
-    if (!below(path, location.base, rest)) {
-        location.base = "/";
+    std::string root = sandbox_root();
+    if (below(path, root, rest)) {
+        location.base = std::move(root);
+    } else {
+        location.base = std::string(1, '/');
         rest = path.substr(1);
     }
     size_t start = 0;
