@@ -68,22 +68,9 @@ bool FileReaderVorbis::open_link(int link) {
     usable_ = 0;
     position_ = info.first_frame;
     ogg_packet packet;
-    ogg_page page;
-    uint32_t offset = 0;
     while (!codec_->ready()) {
-        const int got = stream_->next(packet);
-        if (got > 0) {
-            ++packet_;
-            if (!codec_->take_header(packet)) {
-                return false;
-            }
-        } else if (got == 0) {
-            if (!pages_->next(page, offset, kAnyGap)) {
-                return false;
-            }
-            if (ogg_page_serialno(&page) == info.serial) {
-                stream_->add(page);
-            }
+        if (stream_packet(packet) < 0 || !codec_->take_header(packet)) {
+            return false;
         }
     }
     // The links were checked to keep the first one's format.
