@@ -337,6 +337,23 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Appends what `fd` holds from its position, up to its end or `limit` bytes in all; false, with
+// errno, when a read fails.
+bool read_up_to(int fd, size_t limit, std::string& bytes) {
+    char chunk[65536];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+}
+
 // Removes one partial file when no living writer holds its lock; a name made anew meanwhile is
 // left alone.
 bool remove_if_dead(int folder, const char* name) {
@@ -377,11 +394,14 @@ std::string host_path_of_folder(int folder) {
 // Removes the partial files that writers which are gone left in the open folder `folder`; the
 // host paths of those removed (their names alone where the folder's path cannot be told).
 void remove_dead_partial_files_in(int folder, std::vector<std::string>& removed) {
-    const std::string path = host_path_of_folder(folder);
-    const std::string prefix = path.empty() ? std::string() : path == "/" ? std::string("/") : path + "/";
+    std::optional<std::string> prefix;  // asked of the host only once a file is removed
     for_each_entry(folder, [&](int fd, const dirent& entry) {
         if (is_partial_name(entry.d_name) && remove_if_dead(fd, entry.d_name)) {
-            removed.push_back(prefix + entry.d_name);
+            if (!prefix) {
+                const std::string path = host_path_of_folder(folder);
+                prefix = path.empty() ? std::string() : path == "/" ? std::string("/") : path + "/";
+            }
+            removed.push_back(*prefix + entry.d_name);
         }
     });
 }
@@ -425,22 +445,15 @@ std::optional<HostFileContent> read_host_file(const std::string& path) {
     }
     content.exists = true;
     content.bytes.reserve(static_cast<size_t>(content.info.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n == 0 ? std::optional(std::move(content)) : std::nullopt;
-        }
-        // A file that grows while it is read stops at the bound too.
-        if (content.bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(max_whole_file_bytes)) {
-            errno = EFBIG;
-            return std::nullopt;
-        }
-        content.bytes.append(chunk, static_cast<size_t>(n));
+    if (!read_up_to(fd.get(), static_cast<size_t>(max_whole_file_bytes) + 1, content.bytes)) {
+        return std::nullopt;
     }
+    // A file that grows while it is read stops at the bound too.
+    if (content.bytes.size() > static_cast<size_t>(max_whole_file_bytes)) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    return content;
 }
 
 bool HostTarget::stat(struct stat& info) const {
@@ -465,6 +478,10 @@ bool find_change_folder(const HostLocation& where, HostDescriptor& folder) {
 }
 
 bool make_change_folders(const HostLocation& where) {
+    HostDescriptor there;
+    if (find_change_folder(where, there)) {
+        return true;  // the usual case: one walk
+    }
     HostLocation upto = where;
     upto.names.clear();
     for (const std::string& name : where.names) {
@@ -844,16 +861,8 @@ std::optional<std::string> PrivateFolder::read_file(const std::string& name, siz
         return std::nullopt;
     }
     std::string bytes;
-    char chunk[4096];
-    while (bytes.size() < max_bytes) {
-        const ssize_t n = ::read(fd.get(), chunk, std::min(sizeof chunk, max_bytes - bytes.size()));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n == 0 ? std::optional(std::move(bytes)) : std::nullopt;
-        }
-        bytes.append(chunk, static_cast<size_t>(n));
+    if (!read_up_to(fd.get(), max_bytes, bytes)) {
+        return std::nullopt;
     }
     return bytes;
 }
