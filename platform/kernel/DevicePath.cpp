@@ -253,12 +253,29 @@ bool host_path_of(std::u16string_view device_path, std::string& host_path) {
     if (!host_location_of(device_path, location)) {
         return false;
     }
-    std::string path = std::move(location.base);
+    host_path = host_path_of(location);
+    return true;
+}
+
+std::string host_path_of(const HostLocation& location) {
+    std::string path = location.base;
     for (const std::string& name : location.names) {
         path = join_host(path, name);
     }
-    host_path = std::move(path);
-    return true;
+    return path;
+}
+
+std::vector<std::string> host_names_of(std::string_view host_path) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= host_path.size()) {
+        const size_t slash = std::min(host_path.find('/', start), host_path.size());
+        if (slash > start) {
+            names.emplace_back(host_path.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    return names;
 }
 
 HostLocation host_location_of_host_path(std::string_view host_path) {
@@ -272,12 +289,7 @@ HostLocation host_location_of_host_path(std::string_view host_path) {
         location.base = std::string(1, '/');
         rest = path.substr(1);
     }
-    size_t start = 0;
-    while (start < rest.size()) {
-        const size_t slash = std::min(rest.find('/', start), rest.size());
-        location.names.push_back(rest.substr(start, slash - start));
-        start = slash + 1;
-    }
+    location.names = host_names_of(rest);
     return location;
 }
 

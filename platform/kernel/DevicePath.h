@@ -35,6 +35,10 @@ bool host_location_of(std::u16string_view device_path, HostLocation& location);
 // An absolute host path as a location: below the device root when it lies there lexically,
 // else below the host's '/'.
 HostLocation host_location_of_host_path(std::string_view host_path);
+// The host path of a location: its names joined below its folder.
+std::string host_path_of(const HostLocation& location);
+// The names between the '/' of a host path's text (no empty one).
+std::vector<std::string> host_names_of(std::string_view host_path);
 // The host folder standing for '\' (the host's '/' without a sandbox).
 std::string device_root_host_path();
 

@@ -311,10 +311,7 @@ bool mask_matches_at(std::u16string_view mask, std::u16string_view name) {
 
 // A file that exists, opened to read as it is; closed, with the last error set, when it cannot be.
 platform::HostDescriptor open_existing_to_read(const platform::HostLocation& where, bool& existed) {
-    std::string host = where.base;
-    for (const std::string& name : where.names) {
-        host += (host.back() == '/' ? "" : "/") + name;
-    }
+    const std::string host = platform::host_path_of(where);
     // Only regular files: a folder, and a FIFO, socket or device named like a file, are refused
     // before they are opened (a FIFO's open would wait for its other end for good).
     struct stat info;
@@ -346,9 +343,10 @@ platform::HostDescriptor open_to_change(const platform::HostLocation& where, DWO
     if (!change_target(where, platform::LinkAtName::followed, target)) {
         return platform::HostDescriptor();
     }
+    // What is no plain file there open_file_at refuses itself.
     struct stat info;
-    if (target.name.empty() ||
-        (target.stat(info) && (!S_ISREG(info.st_mode) || ((access & GENERIC_WRITE) && !(info.st_mode & S_IWUSR))))) {
+    if (target.name.empty() || ((access & GENERIC_WRITE) && target.stat(info) && S_ISREG(info.st_mode) &&
+                                !(info.st_mode & S_IWUSR))) {
         fail(ERROR_ACCESS_DENIED);
         return platform::HostDescriptor();
     }

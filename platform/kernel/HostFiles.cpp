@@ -153,15 +153,7 @@ bool read_link(int folder, const std::string& name, std::string& text) {
 
 // Puts the names of a path's text before those still to walk.
 void push_names(std::deque<std::string>& todo, std::string_view text) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t slash = std::min(text.find('/', start), text.size());
-        if (slash > start) {
-            names.emplace_back(text.substr(start, slash - start));
-        }
-        start = slash + 1;
-    }
+    const std::vector<std::string> names = host_names_of(text);
     todo.insert(todo.begin(), names.begin(), names.end());
 }
 

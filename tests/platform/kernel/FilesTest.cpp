@@ -703,6 +703,14 @@ TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
                               {u"\\Deep", deep.path(), false},
                               {u"\\Climb", outside.path(), false}};
     const std::set<std::string> planted = {"victim.mp3", dead_partial};
+    // The names in a folder, but for those the deep chain of links is made of.
+    auto names_there = [](const std::string& folder) {
+        std::set<std::string> names;
+        for (const std::string& name : fixtures::names_in(folder)) {
+            if (!name.starts_with("link-") && name.find_first_not_of('d') != std::string::npos) names.insert(name);
+        }
+        return names;
+    };
     for (const Case& c : cases) {
         for (const Folder& folder : folders) {
             SCOPED_TRACE(std::string(c.what) + " in " + std::filesystem::path(std::u16string(folder.device)).string());
@@ -712,10 +720,8 @@ TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
             fixtures::write_file(box.host("In/" + dead_partial), "half");
             fixtures::write_file(box.host("mine.mp3"), "mine");
             if (!folder.changes) {
-                for (const std::string& name : fixtures::names_in(folder.host)) {
-                    if (!name.starts_with("link-") && name.find_first_not_of('d') != std::string::npos) {
-                        std::filesystem::remove_all(folder.host + "/" + name);
-                    }
+                for (const std::string& name : names_there(folder.host)) {
+                    std::filesystem::remove_all(folder.host + "/" + name);
                 }
                 fixtures::write_file(folder.host + "/victim.mp3", "outside");
                 fixtures::write_file(folder.host + "/" + dead_partial, "someone else's");
@@ -733,11 +739,7 @@ TEST(KernelFiles, ChangesThroughALinkOutOfTheRootAreRefused) {
             }
             EXPECT_EQ(fixtures::read_file(box.host("mine.mp3")), "mine");
             EXPECT_FALSE(std::filesystem::exists(box.host("taken.mp3")));
-            std::set<std::string> there;
-            for (const std::string& name : fixtures::names_in(folder.host)) {
-                if (!name.starts_with("link-") && name.find_first_not_of('d') != std::string::npos) there.insert(name);
-            }
-            EXPECT_EQ(there, planted);
+            EXPECT_EQ(names_there(folder.host), planted);
             EXPECT_EQ(fixtures::read_file(folder.host + "/victim.mp3"), "outside");
         }
     }
